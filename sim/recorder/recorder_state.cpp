@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
+#include <random>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -99,23 +100,27 @@ bool StateStore::exists() const {
     return fs::is_regular_file(manifestPath(), ec);
 }
 
-void StateStore::rememberManifestTime() {
-    std::error_code ec;
-    const auto time = fs::last_write_time(manifestPath(), ec);
-    seenTime_ = ec ? std::nullopt : std::optional(time);
+// Every save writes a new random generation into the manifest; file times
+// are too coarse to tell two quick saves apart.
+std::string StateStore::generationOnDisk() const {
+    std::ifstream in(manifestPath());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with("generation ")) {
+            return line.substr(11);
+        }
+    }
+    return {};
 }
 
 bool StateStore::changedOnDisk() const {
-    std::error_code ec;
-    const auto time = fs::last_write_time(manifestPath(), ec);
-    if (ec) {
-        return false;
-    }
-    return !seenTime_ || *seenTime_ != time;
+    const std::string onDisk = generationOnDisk();
+    return !onDisk.empty() && onDisk != generation_;
 }
 
 // Manifest lines:
 //   rud-sim-recorder 1
+//   generation NUMBER
 //   capacity BYTES
 //   other 0|1
 //   file FOLDER MODE locked|unlocked BLOB
@@ -131,6 +136,7 @@ std::optional<RecorderState> StateStore::load(std::string& error) {
         return std::nullopt;
     }
     RecorderState state;
+    generation_.clear();
     unsigned highestBlob = 0;
     int lineNumber = 1;
     while (std::getline(in, line)) {
@@ -141,7 +147,9 @@ std::optional<RecorderState> StateStore::load(std::string& error) {
             continue;
         }
         bool ok = true;
-        if (key == "capacity") {
+        if (key == "generation") {
+            ok = static_cast<bool>(words >> generation_);
+        } else if (key == "capacity") {
             ok = static_cast<bool>(words >> state.capacity) && state.capacity >= 0;
         } else if (key == "other") {
             int present = 0;
@@ -171,7 +179,6 @@ std::optional<RecorderState> StateStore::load(std::string& error) {
         }
     }
     nextBlob_ = highestBlob + 1;
-    rememberManifestTime();
     return state;
 }
 
@@ -182,7 +189,9 @@ bool StateStore::save(RecorderState& state) {
         return false;
     }
     std::ostringstream manifest;
+    const std::string generation = std::to_string(std::random_device{}()) + std::to_string(std::random_device{}());
     manifest << kManifestHeader << "\n";
+    manifest << "generation " << generation << "\n";
     manifest << "capacity " << state.capacity << "\n";
     manifest << "other " << (state.otherPresent ? 1 : 0) << "\n";
     std::set<std::string> live;
@@ -215,7 +224,7 @@ bool StateStore::save(RecorderState& state) {
     if (ec) {
         return false;
     }
-    rememberManifestTime();
+    generation_ = generation;
     for (const auto& entry : fs::directory_iterator(folder_ / "blobs", ec)) {
         if (!live.contains(entry.path().filename().string())) {
             fs::remove(entry.path(), ec);

@@ -67,12 +67,12 @@ public:
 
 private:
     std::filesystem::path folder_;
-    std::optional<std::filesystem::file_time_type> seenTime_;
+    std::string generation_;  // the generation of the manifest last loaded or saved
     unsigned nextBlob_ = 1;
 
     std::filesystem::path manifestPath() const { return folder_ / "manifest"; }
     std::filesystem::path blobPath(const std::string& blob) const { return folder_ / "blobs" / blob; }
-    void rememberManifestTime();
+    std::string generationOnDisk() const;
 };
 
 }  // namespace vp::sim
