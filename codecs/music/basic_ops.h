@@ -4,8 +4,7 @@
 // values that leave the 16- or 32-bit range clamp to its ends instead of
 // wrapping. No overflow flag is kept; nothing in the decoder reads one.
 //
-// The operators are computed in wider integers (or step by step, as the
-// 32-bit left shift is defined) and never rely on signed overflow.
+// The operators are computed in wider integers and never rely on signed overflow.
 #pragma once
 
 #include <cstdint>
@@ -119,24 +118,17 @@ constexpr Word32 L_shr(Word32 a, Word16 n) {
     return a >> n;
 }
 
-// Doubles a n times, stopping at 0x7FFFFFFF or -0x80000000 as soon as the
-// next doubling would leave the 32-bit range.
+// Defined as doubling a n times, stopping at 0x7FFFFFFF (a > 0x3FFFFFFF) or
+// -0x80000000 (a < -0x40000000) as soon as the next doubling would leave the
+// 32-bit range. A doubling stops exactly when a·2 does not fit, so the result
+// is a·2ⁿ clamped to the 32-bit range; beyond 32 doublings every non-zero
+// value has saturated, and a·2³² still fits 64 bits.
 constexpr Word32 L_shl(Word32 a, Word16 n) {
     if (n <= 0) {
         return L_shr(a, oppositeShift(n));
     }
-    // After 32 doublings every non-zero value has saturated and zero stays zero.
     const int steps = n < 32 ? n : 32;
-    for (int i = 0; i < steps; ++i) {
-        if (a > 0x3FFFFFFF) {
-            return kMax32;
-        }
-        if (a < -0x40000000) {
-            return kMin32;
-        }
-        a *= 2;
-    }
-    return a;
+    return saturate32(std::int64_t{a} * (std::int64_t{1} << steps));
 }
 
 constexpr Word16 extract_h(Word32 a) {

@@ -6,19 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace vp::music {
 namespace {
 
-struct Case16 {
+// One operator applied to fixed operands, and the result it must give.
+template <typename Word>
+struct Case {
     const char* what;
-    Word16 got;
-    Word16 expected;
+    Word got;
+    Word expected;
 };
 
+template <typename Word, std::size_t N>
+void ExpectAll(const Case<Word> (&cases)[N]) {
+    for (const Case<Word>& c : cases) {
+        EXPECT_EQ(c.got, c.expected) << c.what;
+    }
+}
+
 TEST(BasicOps, SixteenBitOperators) {
-    const Case16 cases[] = {
+    const Case<Word16> cases[] = {
         {"saturate above", saturate(40000), 32767},
         {"saturate below", saturate(-40000), -32768},
         {"saturate inside", saturate(-1234), -1234},
@@ -62,19 +72,11 @@ TEST(BasicOps, SixteenBitOperators) {
         {"rotAdd plain", rotAdd(1000, 16384, 2000, 16384), 1500},
         {"rotSub plain", rotSub(1000, 16384, 2000, 16384), -500},
     };
-    for (const Case16& c : cases) {
-        EXPECT_EQ(c.got, c.expected) << c.what;
-    }
+    ExpectAll(cases);
 }
 
-struct Case32 {
-    const char* what;
-    Word32 got;
-    Word32 expected;
-};
-
 TEST(BasicOps, ThirtyTwoBitOperators) {
-    const Case32 cases[] = {
+    const Case<Word32> cases[] = {
         {"L_mult min by min", L_mult(-32768, -32768), 0x7FFFFFFF},
         {"L_mult min by max", L_mult(-32768, 32767), -2147418112},
         {"L_mult max by max", L_mult(32767, 32767), 2147352578},
@@ -103,9 +105,7 @@ TEST(BasicOps, ThirtyTwoBitOperators) {
         {"L_shr by negative is L_shl", L_shr(0x40000000, -1), 0x7FFFFFFF},
         {"L_shr by most negative count", L_shr(1, -32768), 0x7FFFFFFF},
     };
-    for (const Case32& c : cases) {
-        EXPECT_EQ(c.got, c.expected) << c.what;
-    }
+    ExpectAll(cases);
 }
 
 // The operators against a plain 64-bit model over a grid that includes every
@@ -131,6 +131,33 @@ TEST(BasicOps, AgreeWithWideArithmeticOverBoundaryGrid) {
                                         ? (a > 0 ? Word16{32767} : Word16{-32768})
                                         : static_cast<Word16>(shifted);
             ASSERT_EQ(shl(a, static_cast<Word16>(n)), expected) << a << " << " << n;
+        }
+    }
+}
+
+// L_shl is defined step by step: double, unless the value is already beyond
+// half the range, in which case stop at the end of the range.
+Word32 StepwiseLeftShift(Word32 a, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (a > 0x3FFFFFFF) {
+            return kMax32;
+        }
+        if (a < -0x40000000) {
+            return kMin32;
+        }
+        a *= 2;
+    }
+    return a;
+}
+
+TEST(BasicOps, LongShiftLeftFollowsItsStepwiseDefinition) {
+    const Word32 values[] = {
+        kMin32, -0x40000001, -0x40000000, -0x3FFFFFFF, -0x00010000, -12345,     -1,         0,
+        1,      777,         0x0000FFFF,  0x03FFFFFF,  0x04000000,  0x3FFFFFFF, 0x40000000, kMax32};
+    for (Word32 a : values) {
+        for (int n = 1; n <= 40; ++n) {
+            ASSERT_EQ(L_shl(a, static_cast<Word16>(n)), StepwiseLeftShift(a, n))
+                << a << " << " << n;
         }
     }
 }

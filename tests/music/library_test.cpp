@@ -30,6 +30,15 @@ using testing::ScratchDirectory;
 using testing::TrainedStandInCodebooks;
 using testing::WriteFile;
 
+// The libraries linked here must use their built-in codebooks whatever the
+// developer's environment says; the codebook tests set the variable themselves.
+class WithoutCodebookVariable : public ::testing::Environment {
+  public:
+    void SetUp() override { ::unsetenv("QM_CODEBOOKS"); }
+};
+const ::testing::Environment* const kWithoutCodebookVariable =
+    ::testing::AddGlobalTestEnvironment(new WithoutCodebookVariable);
+
 using InitFunction = int (*)(int);
 using DecodeFunction = int (*)(const unsigned char*, short, short*, short*);
 
@@ -169,12 +178,17 @@ TEST_P(MusicLibraryTest, CountsWholeFramesOnly) {
 
 TEST_P(MusicLibraryTest, ShortInputLeavesTheStreamUntouched) {
     const Build& build = GetParam();
-    const auto stream = RandomBytes(2 * 2 * 16, 2);
+    const int frameWords = build.params->wordsPerFrame;
+    const auto first = RandomBytes(static_cast<std::size_t>(frameWords) * 2, 2);
+    const auto second = RandomBytes(static_cast<std::size_t>(frameWords) * 2, 3);
     ASSERT_EQ(build.init(256), 1);
-    const auto expected = DecodeWith(build.decode, stream, build.params->wordsPerFrame);
+    DecodeWith(build.decode, first, frameWords);
+    const auto expected = DecodeWith(build.decode, second, frameWords);
+
     ASSERT_EQ(build.init(256), 1);
-    EXPECT_TRUE(DecodeWith(build.decode, stream, build.params->wordsPerFrame - 1).empty());
-    EXPECT_EQ(DecodeWith(build.decode, stream, build.params->wordsPerFrame), expected);
+    DecodeWith(build.decode, first, frameWords);
+    EXPECT_TRUE(DecodeWith(build.decode, second, frameWords - 1).empty());
+    EXPECT_EQ(DecodeWith(build.decode, second, frameWords), expected);  // history kept
 }
 
 TEST_P(MusicLibraryTest, DecodesAtMost255FramesACallSoThatTheCountStaysTrue) {

@@ -47,7 +47,7 @@ TEST(Fft64, MatchesTheExactForwardDftWithinRounding) {
     }
 }
 
-TEST(Fft64, ImpulseGivesAFlatSpectrumAndASinglePositionGivesItsBitReversalRight) {
+TEST(Fft64, ImpulseAndConstantGiveExactSpectra) {
     FftBuffer re{};
     FftBuffer im{};
     re[0] = 1000;
