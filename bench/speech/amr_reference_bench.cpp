@@ -24,7 +24,8 @@ constexpr uint8_t kGoodFrame = 0x04;
 
 // One minute of frames of type `frame_type`, `frame_bytes` long with header.
 std::vector<uint8_t> AmrStream(int frame_type, int frame_bytes, uint32_t seed) {
-    std::vector<uint8_t> stream = RandomBytes(static_cast<std::size_t>(kFramesPerMinute) * frame_bytes, seed);
+    std::vector<uint8_t> stream =
+        RandomBytes(static_cast<std::size_t>(kFramesPerMinute) * frame_bytes, seed);
     for (int f = 0; f < kFramesPerMinute; ++f) {
         stream[static_cast<std::size_t>(f) * frame_bytes] =
             static_cast<uint8_t>((frame_type << 3) | kGoodFrame);
@@ -45,8 +46,8 @@ void BM_AmrNb(benchmark::State& state) {
     for (auto _ : state) {
         void* decoder = Decoder_Interface_init();
         for (int f = 0; f < kFramesPerMinute; ++f) {
-            Decoder_Interface_Decode(decoder, stream.data() + static_cast<std::size_t>(f) * frame_bytes,
-                                     pcm.data(), 0);
+            Decoder_Interface_Decode(
+                decoder, stream.data() + static_cast<std::size_t>(f) * frame_bytes, pcm.data(), 0);
             benchmark::DoNotOptimize(pcm.data());
         }
         Decoder_Interface_exit(decoder);
@@ -74,7 +75,11 @@ void BM_AmrWb(benchmark::State& state) {
 }  // namespace
 
 // AMR-NB 4.75 kbit/s (the rate nearest "Speech LP") and 12.2 kbit/s.
-BENCHMARK(BM_AmrNb)->Args({0, 13})->Args({7, 32})->ArgNames({"type", "bytes"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmrNb)
+    ->Args({0, 13})
+    ->Args({7, 32})
+    ->ArgNames({"type", "bytes"})
+    ->Unit(benchmark::kMillisecond);
 // AMR-WB 6.60, 12.65 and 23.85 kbit/s (around "Speech SP" and "Speech HQ").
 BENCHMARK(BM_AmrWb)
     ->Args({0, 18})

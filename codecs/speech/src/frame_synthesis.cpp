@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "adaptive_codebook.h"
 #include "lsf_decoder.h"
@@ -14,12 +15,17 @@ namespace vp::speech {
 template <class Band>
 PitchLag DecodeSubframeExcitation(const SubframeFields& fields, int subframe, int stages,
                                   int previous_lag, int previous_first_gain,
-                                  const GeneratedTables<Band>& tables,
-                                  SynthesisState<Band>& state, int& first_gain) {
-    const PitchLag lag = subframe == 0
-                             ? DecodeAbsoluteLag<Band>(fields.lag_index)
-                             : DecodeRelativeLag<Band>(fields.lag_index, previous_lag);
-    int16_t* excitation = state.Frame() + subframe * kSubframeLength;
+                                  const GeneratedTables<Band>& tables, SynthesisState<Band>& state,
+                                  int& first_gain) {
+    const PitchLag lag = subframe == 0 ? DecodeAbsoluteLag<Band>(fields.lag_index)
+                                       : DecodeRelativeLag<Band>(fields.lag_index, previous_lag);
+    const int offset = subframe * kSubframeLength;
+    // The excitation sequence's margins are sized so that the codebook's
+    // reads never leave it (ExcitationLayout).
+    assert(offset - lag.integer - Band::kInterpolationTaps >= -ExcitationLayout<Band>::kFrameStart);
+    assert(offset + kSubframeLength - 1 - lag.integer + Band::kInterpolationTaps <
+           ExcitationLayout<Band>::kSize - ExcitationLayout<Band>::kFrameStart);
+    int16_t* excitation = state.Frame() + offset;
     BuildAdaptiveExcitation<Band>(excitation, lag, tables);
 
     const int16_t pitch_gain = Band::kPitchGain[fields.pitch_gain_index];
@@ -58,8 +64,8 @@ void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
     int lag = 0;
     int first_gain = 0;
     for (int s = 0; s < Band::kSubframes; ++s) {
-        state.lpc = SubframeLpc<Band>(state.previous_lsf, state.current_lsf,
-                                      tables.interp_old[s], tables.interp_new[s]);
+        state.lpc = SubframeLpc<Band>(state.previous_lsf, state.current_lsf, tables.interp_old[s],
+                                      tables.interp_new[s]);
         lag = DecodeSubframeExcitation<Band>(fields.subframes[s], s, stages, lag, first_gain,
                                              tables, state, first_gain)
                   .integer;
@@ -71,12 +77,12 @@ void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
     FinishFrame(state);
 }
 
-#define VP_SPEECH_INSTANTIATE_FRAME(Band)                                                      \
+#define VP_SPEECH_INSTANTIATE_FRAME(Band)                                                       \
     template PitchLag DecodeSubframeExcitation<Band>(const SubframeFields&, int, int, int, int, \
-                                                     const GeneratedTables<Band>&,             \
-                                                     SynthesisState<Band>&, int&);             \
-    template void FinishFrame<Band>(SynthesisState<Band>&);                                    \
-    template void SynthesiseFrame<Band>(const FrameFields<Band>&, int,                         \
+                                                     const GeneratedTables<Band>&,              \
+                                                     SynthesisState<Band>&, int&);              \
+    template void FinishFrame<Band>(SynthesisState<Band>&);                                     \
+    template void SynthesiseFrame<Band>(const FrameFields<Band>&, int,                          \
                                         const GeneratedTables<Band>&, SynthesisState<Band>&);
 
 VP_SPEECH_INSTANTIATE_FRAME(NarrowBand)

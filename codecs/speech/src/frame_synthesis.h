@@ -27,8 +27,8 @@ void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
 template <class Band>
 PitchLag DecodeSubframeExcitation(const SubframeFields& fields, int subframe, int stages,
                                   int previous_lag, int previous_first_gain,
-                                  const GeneratedTables<Band>& tables,
-                                  SynthesisState<Band>& state, int& first_gain);
+                                  const GeneratedTables<Band>& tables, SynthesisState<Band>& state,
+                                  int& first_gain);
 
 // End of frame: the frame's LSF vector becomes the previous one, the last
 // history-length excitation samples become the history and the last M output
