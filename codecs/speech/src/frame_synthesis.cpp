@@ -13,12 +13,11 @@
 namespace vp::speech {
 
 template <class Band>
-PitchLag DecodeSubframeExcitation(const SubframeFields& fields, int subframe, int stages,
-                                  int previous_lag, int previous_first_gain,
-                                  const GeneratedTables<Band>& tables, SynthesisState<Band>& state,
-                                  int& first_gain) {
+SubframeLink DecodeSubframeExcitation(const SubframeFields& fields, int subframe, int stages,
+                                      SubframeLink previous, const GeneratedTables<Band>& tables,
+                                      SynthesisState<Band>& state) {
     const PitchLag lag = subframe == 0 ? DecodeAbsoluteLag<Band>(fields.lag_index)
-                                       : DecodeRelativeLag<Band>(fields.lag_index, previous_lag);
+                                       : DecodeRelativeLag<Band>(fields.lag_index, previous.lag);
     const int offset = subframe * kSubframeLength;
     // The excitation sequence's margins are sized so that the codebook's
     // reads never leave it (ExcitationLayout).
@@ -32,11 +31,11 @@ PitchLag DecodeSubframeExcitation(const SubframeFields& fields, int subframe, in
     ApplyPitchGain(excitation, pitch_gain);
 
     PulseVector pulses;
-    first_gain = BuildPulseVector(fields, subframe, stages, previous_first_gain,
-                                  tables.pulse_positions, pulses);
+    const int first_gain = BuildPulseVector(fields, subframe, stages, previous.first_gain,
+                                            tables.pulse_positions, pulses);
     SharpenPulses(pulses, lag.integer, pitch_gain);
     AddPulses(excitation, pulses);
-    return lag;
+    return {lag.integer, first_gain};
 }
 
 template <class Band>
@@ -61,14 +60,11 @@ void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
     std::array<int16_t, kOrder + Band::kFrameLength> synthesis;
     std::copy(state.Memory(), state.Memory() + kOrder, synthesis.begin());
 
-    int lag = 0;
-    int first_gain = 0;
+    SubframeLink link;
     for (int s = 0; s < Band::kSubframes; ++s) {
         state.lpc = SubframeLpc<Band>(state.previous_lsf, state.current_lsf, tables.interp_old[s],
                                       tables.interp_new[s]);
-        lag = DecodeSubframeExcitation<Band>(fields.subframes[s], s, stages, lag, first_gain,
-                                             tables, state, first_gain)
-                  .integer;
+        link = DecodeSubframeExcitation<Band>(fields.subframes[s], s, stages, link, tables, state);
         const int offset = s * kSubframeLength;
         SynthesisFilter<kOrder>(state.lpc.data(), state.Frame() + offset,
                                 synthesis.data() + kOrder + offset, kSubframeLength);
@@ -77,12 +73,12 @@ void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
     FinishFrame(state);
 }
 
-#define VP_SPEECH_INSTANTIATE_FRAME(Band)                                                       \
-    template PitchLag DecodeSubframeExcitation<Band>(const SubframeFields&, int, int, int, int, \
-                                                     const GeneratedTables<Band>&,              \
-                                                     SynthesisState<Band>&, int&);              \
-    template void FinishFrame<Band>(SynthesisState<Band>&);                                     \
-    template void SynthesiseFrame<Band>(const FrameFields<Band>&, int,                          \
+#define VP_SPEECH_INSTANTIATE_FRAME(Band)                                            \
+    template SubframeLink DecodeSubframeExcitation<Band>(                            \
+        const SubframeFields&, int, int, SubframeLink, const GeneratedTables<Band>&, \
+        SynthesisState<Band>&);                                                      \
+    template void FinishFrame<Band>(SynthesisState<Band>&);                          \
+    template void SynthesiseFrame<Band>(const FrameFields<Band>&, int,               \
                                         const GeneratedTables<Band>&, SynthesisState<Band>&);
 
 VP_SPEECH_INSTANTIATE_FRAME(NarrowBand)
