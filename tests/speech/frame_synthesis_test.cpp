@@ -88,14 +88,26 @@ TEST(FrameSynthesis, LagsBelowOneStayInsideTheExcitationSequence) {
     }
 }
 
-TEST(FrameSynthesis, LongestLagsReadOnlyTheKeptHistory) {
+TEST(FrameSynthesis, LongestLagsStayInsideTheExcitationSequence) {
+    // The longest whole lags, then the largest relative steps up: the reads
+    // reach furthest back (the bounds assertions watch them), and the zero
+    // margin before the narrow-band history is never written.
+    GeneratedTables<NarrowBand> tables;
+    BuildGeneratedTables(tables);
     FrameFields<NarrowBand> narrow{};
     narrow.subframes[0].lag_index = 255;  // 143
     narrow.subframes[1].lag_index = 31;   // 148
+    narrow.subframes[0].pitch_gain_index = 15;
+    narrow.subframes[1].pitch_gain_index = 15;
     SynthesisState<NarrowBand> narrow_state;
-    GeneratedTables<NarrowBand> tables;
-    BuildGeneratedTables(tables);
-    SynthesiseFrame(narrow, 2, tables, narrow_state);
+    FillExcitation(narrow_state);
+    for (int frame = 0; frame < 3; ++frame) {
+        SynthesiseFrame(narrow, 2, tables, narrow_state);
+    }
+    using Layout = ExcitationLayout<NarrowBand>;
+    for (int i = 0; i < Layout::kLeadZeros; ++i) {
+        EXPECT_EQ(narrow_state.excitation[i], 0) << "margin written at " << i;
+    }
 
     FrameFields<WideBand> wide{};
     wide.subframes[0].lag_index = 511;  // 292
@@ -103,11 +115,8 @@ TEST(FrameSynthesis, LongestLagsReadOnlyTheKeptHistory) {
         wide.subframes[s].lag_index = 63;  // +10 1/3 each
     }
     SynthesisState<WideBand> wide_state;
+    FillExcitation(wide_state);
     SynthesiseFrame(wide, 6, kWideBandGeneratedTables, wide_state);
-    using Layout = ExcitationLayout<WideBand>;
-    EXPECT_TRUE(std::all_of(wide_state.excitation.begin(),
-                            wide_state.excitation.begin() + Layout::kLeadZeros,
-                            [](int16_t v) { return v == 0; }));
 }
 
 }  // namespace
