@@ -6,6 +6,7 @@
 #include "adaptive_codebook.h"
 #include "lpc_analysis.h"
 #include "lsf_conversion.h"
+#include "lsf_decoder.h"
 #include "lsf_quantiser.h"
 #include "lsf_to_lpc.h"
 #include "open_loop_pitch.h"
@@ -28,6 +29,9 @@ constexpr int kOpenLoopLength = 2 * kSubframeLength;
 // lag in a frame's first subframe.
 constexpr int kOpenLoopSpread = 4;
 constexpr int kContinuitySpread = 3;
+// Times a too sharp spectrum is halved towards a flat one (after that it is
+// within a few LSF units of flat).
+constexpr int kFlatteningSteps = 12;
 // Pulse stage paths kept from one stage to the next.
 constexpr int kPulsePaths = 4;
 
@@ -311,10 +315,31 @@ SubframeLink FrameEncoder<Band>::EncodeSubframe(int subframe, const double* spee
 }
 
 template <class Band>
+std::array<uint16_t, Band::kOrder> FrameEncoder<Band>::ChooseLsfIndices(LsfVector<Band>& target) {
+    // A spectrum so sharp that the decoder's coefficients would wrap is
+    // flattened towards evenly spaced LSF values until it fits; speech never
+    // needs this, pure tones at full scale might.
+    const LsfVector<Band> flat = FlatLsf<Band>();
+    for (int attempt = 0;; ++attempt) {
+        const auto indices = QuantiseLsf<Band>(target, state_.lsf_predictor);
+        LsfVector<Band> memory = state_.lsf_predictor;
+        const LsfVector<Band> decoded = DecodeLsf<Band>(indices, memory);
+        if (attempt == kFlatteningSteps ||
+            SubframesFitDecoder<Band>(state_.previous_lsf, decoded, tables_->interp_old,
+                                      tables_->interp_new)) {
+            return indices;
+        }
+        for (int k = 0; k < kOrder; ++k) {
+            target[k] = static_cast<int16_t>((target[k] + flat[k]) / 2);
+        }
+    }
+}
+
+template <class Band>
 FrameFields<Band> FrameEncoder<Band>::Encode(const double* speech) {
-    const LsfVector<Band> target = AnalyseLsf(speech);
+    LsfVector<Band> target = AnalyseLsf(speech);
     FrameFields<Band> fields{};
-    fields.lsf_index = QuantiseLsf<Band>(target, state_.lsf_predictor);
+    fields.lsf_index = ChooseLsfIndices(target);
 
     std::array<W, Band::kSubframes> weighting;
     for (int s = 0; s < Band::kSubframes; ++s) {

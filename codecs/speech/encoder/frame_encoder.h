@@ -66,6 +66,7 @@ class FrameEncoder {
     };
 
     LsfVector<Band> AnalyseLsf(const double* speech) const;
+    std::array<uint16_t, Band::kOrder> ChooseLsfIndices(LsfVector<Band>& target);
     int WeighSpeechForPitch(const double* speech, const std::array<W, Band::kSubframes>& weighting);
     SubframeLink EncodeSubframe(int subframe, const double* speech, const W& weighting,
                                 SubframeLink link, int open_loop_lag,

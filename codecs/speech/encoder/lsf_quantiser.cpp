@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "lsf_decoder.h"
+#include "lsf_to_lpc.h"
 
 namespace vp::speech {
 
@@ -88,7 +89,68 @@ class LsfSearch {
     std::array<double, Band::kOrder> weight_{};
 };
 
+// Limits of LpcFitsDecoder, with margin: the coefficients' 16-bit store holds
+// 8 in units of 1/4,096, the cascades' 32 bits hold 512 in units of 2^-22.
+constexpr double kLargestCoefficient = 7.5;
+constexpr double kLargestIntermediate = 256.0;
+
+// Multiplies polynomial `x` (degree `degree`) by 1 - 2c z^-1 + z^-2 in place;
+// false when a coefficient grows past kLargestIntermediate.
+bool MultiplySection(double* x, int degree, double c) {
+    for (int k = degree + 2; k >= 0; --k) {
+        const double here = k <= degree ? x[k] : 0.0;
+        const double one_back = k >= 1 && k - 1 <= degree ? x[k - 1] : 0.0;
+        const double two_back = k >= 2 ? x[k - 2] : 0.0;
+        x[k] = here - 2.0 * c * one_back + two_back;
+        if (std::abs(x[k]) > kLargestIntermediate) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+template <class Band>
+bool LpcFitsDecoder(const LsfVector<Band>& lsf) {
+    constexpr int M = Band::kOrder;
+    double p[M + 2] = {1.0, 1.0};
+    double q[M + 2] = {1.0, -1.0};
+    for (int i = 0; i < M / 2; ++i) {
+        if (!MultiplySection(p, 2 * i + 1, LsfCosine(lsf[2 * i]) / 32768.0) ||
+            !MultiplySection(q, 2 * i + 1, LsfCosine(lsf[2 * i + 1]) / 32768.0)) {
+            return false;
+        }
+    }
+    for (int k = 1; k <= M; ++k) {
+        if (std::abs(0.5 * (p[k] + q[k])) > kLargestCoefficient) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Band>
+bool SubframesFitDecoder(const LsfVector<Band>& previous, const LsfVector<Band>& current,
+                         const std::array<int16_t, Band::kSubframes>& old_weights,
+                         const std::array<int16_t, Band::kSubframes>& new_weights) {
+    for (int s = 0; s < Band::kSubframes; ++s) {
+        if (!LpcFitsDecoder<Band>(
+                InterpolateLsf<Band>(previous, current, old_weights[s], new_weights[s]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Band>
+LsfVector<Band> FlatLsf() {
+    LsfVector<Band> flat{};
+    for (int k = 0; k < Band::kOrder; ++k) {
+        flat[k] = static_cast<int16_t>((k + 1) * 16384 / (Band::kOrder + 1));
+    }
+    return flat;
+}
 
 template <class Band>
 LsfVector<Band> ShapeLsfTarget(const double* lsf) {
@@ -155,6 +217,16 @@ std::array<uint16_t, Band::kOrder> QuantiseLsf(const LsfVector<Band>& target,
     }
     return indices;
 }
+
+#define VP_SPEECH_INSTANTIATE_LSF_QUANTISER(Band)                                           \
+    template bool LpcFitsDecoder<Band>(const LsfVector<Band>&);                             \
+    template bool SubframesFitDecoder<Band>(const LsfVector<Band>&, const LsfVector<Band>&, \
+                                            const std::array<int16_t, Band::kSubframes>&,   \
+                                            const std::array<int16_t, Band::kSubframes>&);  \
+    template LsfVector<Band> FlatLsf<Band>();
+
+VP_SPEECH_INSTANTIATE_LSF_QUANTISER(NarrowBand)
+VP_SPEECH_INSTANTIATE_LSF_QUANTISER(WideBand)
 
 template LsfVector<NarrowBand> ShapeLsfTarget<NarrowBand>(const double*);
 template LsfVector<WideBand> ShapeLsfTarget<WideBand>(const double*);

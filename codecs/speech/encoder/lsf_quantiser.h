@@ -24,6 +24,26 @@ inline constexpr int kHighestCodedLsf = 63 * 256 - 1;
 template <class Band>
 LsfVector<Band> ShapeLsfTarget(const double* lsf);
 
+// True when the decoder turns `lsf` into prediction coefficients without
+// anything wrapping: each coefficient well below 8 in magnitude (they are
+// stored in 16 bits, in units of 1/4,096) and every intermediate value of the
+// two cascades well inside their 32 bits. Checked in double precision, with
+// margin, on the decoder's own cosines. Only very sharp spectra (all LSF
+// values crowded together) fail it.
+template <class Band>
+bool LpcFitsDecoder(const LsfVector<Band>& lsf);
+
+// The same for every subframe of a frame: the vectors the decoder
+// interpolates between the previous frame's LSF vector and this one.
+template <class Band>
+bool SubframesFitDecoder(const LsfVector<Band>& previous, const LsfVector<Band>& current,
+                         const std::array<int16_t, Band::kSubframes>& old_weights,
+                         const std::array<int16_t, Band::kSubframes>& new_weights);
+
+// Evenly spaced LSF values: a flat spectrum, as safe as a vector can be.
+template <class Band>
+LsfVector<Band> FlatLsf();
+
 // The indices whose decoded vector is nearest to `target` (weighted towards
 // closely spaced LSF pairs, which carry the formants), given the decoder's
 // predictor memory before this frame. Every value of the decoded vector stays

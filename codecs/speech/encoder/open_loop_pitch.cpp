@@ -11,7 +11,6 @@ namespace {
 // A submultiple wins when its normalised correlation reaches this share of
 // the best one.
 constexpr double kSubmultipleShare = 0.85;
-constexpr int kLargestDivisor = 4;
 
 }  // namespace
 
@@ -43,7 +42,9 @@ int OpenLoopPitch(const double* x, int length, int min_lag, int max_lag) {
             best = lag;
         }
     }
-    for (int divisor = kLargestDivisor; divisor >= 2; --divisor) {
+    // The shortest lag that the best one is a multiple of, if it correlates
+    // nearly as well: from the largest divisor down.
+    for (int divisor = best / min_lag; divisor >= 2; --divisor) {
         const int centre = (best + divisor / 2) / divisor;
         int candidate = -1;
         for (int lag = std::max(min_lag, centre - 1); lag <= std::min(max_lag, centre + 1); ++lag) {

@@ -1,0 +1,76 @@
+#include "resampler.h"
+
+#include <soxr.h>
+
+#include <cmath>
+
+namespace vp::transfer {
+
+namespace {
+
+constexpr std::size_t kFlushChunk = 4096;
+
+}  // namespace
+
+Resampler::Resampler(double input_rate, double output_rate)
+    : passthrough_(input_rate == output_rate), ratio_(output_rate / input_rate) {
+    if (passthrough_) {
+        return;
+    }
+    soxr_error_t error = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_ = soxr_create(input_rate, output_rate, 1, &error, &io, &quality, nullptr);
+    if (error != nullptr) {
+        soxr_delete(soxr_);
+        soxr_ = nullptr;
+    }
+}
+
+Resampler::~Resampler() {
+    soxr_delete(soxr_);
+}
+
+void Resampler::Process(std::span<const float> input, std::vector<float>& output) {
+    if (passthrough_) {
+        output.insert(output.end(), input.begin(), input.end());
+        return;
+    }
+    if (soxr_ == nullptr) {
+        return;
+    }
+    std::size_t consumed = 0;
+    while (consumed < input.size()) {
+        const std::size_t room =
+            static_cast<std::size_t>(std::ceil((input.size() - consumed) * ratio_)) + 64;
+        const std::size_t start = output.size();
+        output.resize(start + room);
+        std::size_t used = 0;
+        std::size_t produced = 0;
+        soxr_process(soxr_, input.data() + consumed, input.size() - consumed, &used,
+                     output.data() + start, room, &produced);
+        output.resize(start + produced);
+        consumed += used;
+        if (used == 0 && produced == 0) {
+            break;  // the resampler takes nothing more; never spin
+        }
+    }
+}
+
+void Resampler::Flush(std::vector<float>& output) {
+    if (passthrough_ || soxr_ == nullptr) {
+        return;
+    }
+    for (;;) {
+        const std::size_t start = output.size();
+        output.resize(start + kFlushChunk);
+        std::size_t produced = 0;
+        soxr_process(soxr_, nullptr, 0, nullptr, output.data() + start, kFlushChunk, &produced);
+        output.resize(start + produced);
+        if (produced == 0) {
+            return;
+        }
+    }
+}
+
+}  // namespace vp::transfer
