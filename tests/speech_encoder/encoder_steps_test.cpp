@@ -251,8 +251,8 @@ TEST(PulseSearch, FindsAStageThatIsInTheCodebook) {
         }
         double target[kSubframeLength];
         Convolve(excitation, impulse, target);
-        const PulseCorrelations phi(impulse);
-        PulseSearch search(target, impulse, phi, tables.pulse_positions);
+        const PulseCorrelations phi(impulse, tables.pulse_positions);
+        PulseSearch search(target, impulse, phi);
         const std::vector<StageChoice> best = search.Best(c.stage, 0, 32, 3);
         ASSERT_EQ(best.size(), 3u);
         EXPECT_EQ(best[0].position_index, c.group);

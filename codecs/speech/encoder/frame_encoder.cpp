@@ -25,10 +25,13 @@ constexpr double kSilentWindowEnergy = 1.0;
 constexpr double kMaxPitchGain = 1.2;
 // Open-loop window: the first two subframes, which the first lag serves.
 constexpr int kOpenLoopLength = 2 * kSubframeLength;
-// Whole lags searched around the open-loop lag and the previous frame's last
-// lag in a frame's first subframe.
+// Whole lags searched around the open-loop lag (in every subframe) and around
+// the previous frame's last lag (in a frame's first subframe).
 constexpr int kOpenLoopSpread = 4;
 constexpr int kContinuitySpread = 3;
+// Whole lags searched around the previous subframe's lag in later subframes
+// (where the relative code reaches: the wide band's reaches further).
+constexpr int kLaterSpread = 5;
 // Times a too sharp spectrum is halved towards a flat one (after that it is
 // within a few LSF units of flat).
 constexpr int kFlatteningSteps = 12;
@@ -143,14 +146,14 @@ typename FrameEncoder<Band>::LagCode FrameEncoder<Band>::SearchLag(int subframe,
             vector = candidate;
         }
     };
-    // Whole lags first: around the open-loop lag and the last lag in the
-    // first subframe, everywhere the relative code reaches later on ...
+    // Whole lags first: around the open-loop lag, and around the lag before
+    // (the previous frame's last in the first subframe, the previous
+    // subframe's later on) ...
+    const int lag_before = subframe == 0 ? last_lag_ : previous_lag;
+    const int spread_before = subframe == 0 ? kContinuitySpread : kLaterSpread;
     for (const LagCode& code : codes) {
-        if (code.lag.fraction != 0) {
-            continue;
-        }
-        if (subframe > 0 || near(code.lag.integer, open_loop_lag, kOpenLoopSpread) ||
-            near(code.lag.integer, last_lag_, kContinuitySpread)) {
+        if (code.lag.fraction == 0 && (near(code.lag.integer, open_loop_lag, kOpenLoopSpread) ||
+                                       near(code.lag.integer, lag_before, spread_before))) {
             evaluate(code);
         }
     }
@@ -184,31 +187,43 @@ int FrameEncoder<Band>::ChoosePitchGain(const double* target, const double* filt
 template <class Band>
 double FrameEncoder<Band>::SearchPulses(int subframe, SubframeLink link, const double* target,
                                         const double* impulse, SubframeFields& fields) const {
+    // A beam search: the kPulsePaths best paths of stages so far each offer
+    // their kPulsePaths best next stages, and the best of all those go on.
     struct Path {
         PulseSearch search;
         std::array<StageChoice, kMaxStages> stages;
         double reduction;
     };
-    const PulseCorrelations phi(impulse);
-    std::vector<Path> paths{{PulseSearch(target, impulse, phi, tables_->pulse_positions), {}, 0.0}};
+    struct Extension {
+        int path;
+        StageChoice choice;
+        double reduction;
+    };
+    const PulseCorrelations phi(impulse, tables_->pulse_positions);
+    std::vector<Path> paths{{PulseSearch(target, impulse, phi), {}, 0.0}};
     for (int j = 0; j < stages_; ++j) {
-        std::vector<Path> next;
-        for (const Path& path : paths) {
+        std::vector<Extension> extensions;
+        for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
+            const Path& path = paths[i];
             const int previous_stage = j > 0 ? path.stages[j - 1].gain_index : 0;
             const int first = DecodeStageGainIndex(subframe, j, 0, previous_stage, link.first_gain);
             const int count = 1 << StageGainBits(subframe, j);
             for (const StageChoice& choice : path.search.Best(j, first, count, kPulsePaths)) {
-                Path extended = path;
-                extended.search.Take(j, choice);
-                extended.stages[j] = choice;
-                extended.reduction += choice.reduction;
-                next.push_back(std::move(extended));
+                extensions.push_back({i, choice, path.reduction + choice.reduction});
             }
         }
-        std::sort(next.begin(), next.end(),
-                  [](const Path& a, const Path& b) { return a.reduction > b.reduction; });
-        if (static_cast<int>(next.size()) > kPulsePaths) {
-            next.erase(next.begin() + kPulsePaths, next.end());
+        const std::size_t kept = std::min<std::size_t>(kPulsePaths, extensions.size());
+        std::partial_sort(
+            extensions.begin(), extensions.begin() + static_cast<std::ptrdiff_t>(kept),
+            extensions.end(),
+            [](const Extension& a, const Extension& b) { return a.reduction > b.reduction; });
+        std::vector<Path> next;
+        for (std::size_t e = 0; e < kept; ++e) {
+            Path extended = paths[static_cast<std::size_t>(extensions[e].path)];
+            extended.search.Take(j, extensions[e].choice);
+            extended.stages[j] = extensions[e].choice;
+            extended.reduction = extensions[e].reduction;
+            next.push_back(std::move(extended));
         }
         paths = std::move(next);
     }

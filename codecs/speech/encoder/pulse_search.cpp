@@ -64,7 +64,7 @@ int NearestAmplitude(double correlation, double energy, int first, int count) {
 
 }  // namespace
 
-PulseCorrelations::PulseCorrelations(const double* impulse) {
+PulseCorrelations::PulseCorrelations(const double* impulse, const PulsePositionTable& positions) {
     // phi[i][j] = sum_{n >= max(i, j)} h[n - i] h[n - j]; along each diagonal
     // the sums share all but one term with the entry above and to the left.
     constexpr int N = kSubframeLength;
@@ -77,11 +77,23 @@ PulseCorrelations::PulseCorrelations(const double* impulse) {
             phi_[j][i] = sum;
         }
     }
+    for (int g = 0; g < kPulseGroups; ++g) {
+        Group& group = groups_[g];
+        group.positions = &positions[g * kPulsesPerGroup];
+        const int16_t* p = group.positions;
+        group.diagonal = 0.0;
+        int pair = 0;
+        for (int q = 0; q < kPulsesPerGroup; ++q) {
+            group.diagonal += phi_[p[q]][p[q]];
+            for (int r = q + 1; r < kPulsesPerGroup; ++r) {
+                group.cross[pair++] = phi_[p[q]][p[r]];
+            }
+        }
+    }
 }
 
-PulseSearch::PulseSearch(const double* target, const double* impulse, const PulseCorrelations& phi,
-                         const PulsePositionTable& positions)
-    : phi_(&phi), positions_(&positions) {
+PulseSearch::PulseSearch(const double* target, const double* impulse, const PulseCorrelations& phi)
+    : phi_(&phi) {
     for (int i = 0; i < kSubframeLength; ++i) {
         double sum = 0.0;
         for (int n = i; n < kSubframeLength; ++n) {
@@ -91,16 +103,15 @@ PulseSearch::PulseSearch(const double* target, const double* impulse, const Puls
     }
 }
 
-const int16_t* PulseSearch::Group(int stage, int position_index) const {
-    const int group = position_index + kGroupsPerStage * (stage % 2);
-    return &(*positions_)[group * kPulsesPerGroup];
+const PulseCorrelations::Group& PulseSearch::GroupOf(int stage, int position_index) const {
+    return phi_->group(position_index + kGroupsPerStage * (stage % 2));
 }
 
 std::vector<StageChoice> PulseSearch::Best(int stage, int gain_first, int gain_count,
                                            int count) const {
     BestChoices best(count);
     for (int g = 0; g < kGroupsPerStage; ++g) {
-        const int16_t* p = Group(stage, g);
+        const PulseCorrelations::Group& group = GroupOf(stage, g);
         // Each pulse takes the sign of the backward-filtered target at its
         // position, which makes every term of the correlation positive. (The
         // cross terms of the energy can favour another pattern now and then;
@@ -109,18 +120,17 @@ std::vector<StageChoice> PulseSearch::Best(int stage, int gain_first, int gain_c
         double sign[kPulsesPerGroup];
         double correlation = 0.0;
         for (int q = 0; q < kPulsesPerGroup; ++q) {
-            const double d = backward_[p[q]];
+            const double d = backward_[group.positions[q]];
             sign[q] = d < 0.0 ? -1.0 : 1.0;
             signs |= d < 0.0 ? 1 << (kPulsesPerGroup - 1 - q) : 0;
             correlation += sign[q] * d;
         }
-        double energy = 0.0;
-        for (int q = 0; q < kPulsesPerGroup; ++q) {
-            energy += (*phi_)(p[q], p[q]);
-            for (int r = q + 1; r < kPulsesPerGroup; ++r) {
-                energy += 2.0 * sign[q] * sign[r] * (*phi_)(p[q], p[r]);
-            }
-        }
+        const double energy =
+            group.diagonal +
+            2.0 * (sign[0] * (sign[1] * group.cross[0] + sign[2] * group.cross[1] +
+                              sign[3] * group.cross[2]) +
+                   sign[1] * (sign[2] * group.cross[3] + sign[3] * group.cross[4]) +
+                   sign[2] * sign[3] * group.cross[5]);
         const int a = NearestAmplitude(correlation, energy, gain_first, gain_count);
         const double amplitude = kPulseGain[a];
         best.Offer({g, signs, a, 2.0 * amplitude * correlation - amplitude * amplitude * energy});
@@ -129,12 +139,13 @@ std::vector<StageChoice> PulseSearch::Best(int stage, int gain_first, int gain_c
 }
 
 void PulseSearch::Take(int stage, const StageChoice& choice) {
-    const int16_t* p = Group(stage, choice.position_index);
+    const int16_t* p = GroupOf(stage, choice.position_index).positions;
     const double amplitude = kPulseGain[choice.gain_index];
     for (int q = 0; q < kPulsesPerGroup; ++q) {
         const double pulse = amplitude * PulseSign(choice.sign_field, q);
+        const double* row = phi_->Row(p[q]);
         for (int i = 0; i < kSubframeLength; ++i) {
-            backward_[i] -= pulse * (*phi_)(i, p[q]);
+            backward_[i] -= pulse * row[i];
         }
     }
 }

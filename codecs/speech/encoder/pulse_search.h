@@ -24,22 +24,35 @@ struct StageChoice {
     double reduction = 0.0;  // weighted error energy the stage removes
 };
 
-// Correlations of the filtered pulse positions, computed once a subframe.
+// Correlations of the filtered pulse positions, computed once a subframe:
+// the whole matrix, and for each group of four positions the entries its
+// energy needs.
 class PulseCorrelations {
   public:
-    explicit PulseCorrelations(const double* impulse);
-    double operator()(int i, int j) const { return phi_[i][j]; }
+    PulseCorrelations(const double* impulse, const PulsePositionTable& positions);
+
+    // Row i of Phi (the matrix is symmetric, so also its column i).
+    const double* Row(int i) const { return phi_[i].data(); }
+
+    struct Group {
+        const int16_t* positions;  // the group's four positions
+        double diagonal;           // sum of Phi[p][p]
+        // Phi between the group's positions q < r, in the order (0,1), (0,2),
+        // (0,3), (1,2), (1,3), (2,3).
+        std::array<double, 6> cross;
+    };
+    const Group& group(int index) const { return groups_[index]; }
 
   private:
     std::array<std::array<double, kSubframeLength>, kSubframeLength> phi_;
+    std::array<Group, kPulseGroups> groups_;
 };
 
 // The search state after some stages: the backward-filtered target that is
 // left.
 class PulseSearch {
   public:
-    PulseSearch(const double* target, const double* impulse, const PulseCorrelations& phi,
-                const PulsePositionTable& positions);
+    PulseSearch(const double* target, const double* impulse, const PulseCorrelations& phi);
 
     // The `count` best choices for a stage of parity `stage % 2` whose gain
     // index may be gain_first .. gain_first + gain_count - 1, best first.
@@ -49,11 +62,10 @@ class PulseSearch {
     void Take(int stage, const StageChoice& choice);
 
   private:
-    const int16_t* Group(int stage, int position_index) const;
+    const PulseCorrelations::Group& GroupOf(int stage, int position_index) const;
 
     std::array<double, kSubframeLength> backward_{};
     const PulseCorrelations* phi_;
-    const PulsePositionTable* positions_;
 };
 
 }  // namespace vp::speech
