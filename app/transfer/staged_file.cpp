@@ -66,6 +66,21 @@ bool StagedFile::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+bool StagedFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    while (fd_ >= 0 && !bytes.empty()) {
+        const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return fd_ >= 0;
+}
+
 bool StagedFile::moveTo(const std::string& name) {
     if (fd_ < 0) {
         return false;

@@ -34,6 +34,8 @@ public:
 
     // Appends `bytes`; false when the file system refuses (disk full, I/O error).
     bool write(std::span<const std::uint8_t> bytes);
+    // Overwrites bytes already written, from `offset` on (a header filled in at the end).
+    bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
 
     // Closes the file and gives it its name, replacing a file of that name.
     // False when that fails; the staging file is then removed.
