@@ -20,18 +20,18 @@ constexpr auto kRetryDelay = std::chrono::milliseconds(1000);
 
 // Directory messages ("RUD error." with the reply's first bytes) go to the prompter.
 class DirectoryMessages : public device::DirectoryListener {
-public:
+  public:
     explicit DirectoryMessages(Prompter& prompter) : prompter_(prompter) {}
     void showDirectoryError(const std::string& text) override { prompter_.tell("", text); }
     void setFreeSpaceText(const std::string& /*text*/) override {}
 
-private:
+  private:
     Prompter& prompter_;
 };
 
 // The recorder behind the Dar* entry points for one run of a command.
 class RecorderConnection {
-public:
+  public:
     ~RecorderConnection() {
         device::DarCloseDevice();
         device::DarUseHost(nullptr);
@@ -49,11 +49,13 @@ public:
         device::DarUseHost(choice_->host);
         bool found = device::DarOpenDevice(kModel);
         if (!found && !choice_->emulator) {
-            std::this_thread::sleep_for(kRetryDelay);  // a recorder just plugged in may need a moment
+            std::this_thread::sleep_for(
+                kRetryDelay);  // a recorder just plugged in may need a moment
             found = device::DarOpenDevice(kModel);
         }
         if (!found) {
-            prompter.ask(Text(TEXT_INIT_FAILED), Text(TEXT_CANNOT_DETECT), PromptButtons::Ok, PromptIcon::Stop);
+            prompter.ask(Text(TEXT_INIT_FAILED), Text(TEXT_CANNOT_DETECT), PromptButtons::Ok,
+                         PromptIcon::Stop);
             return kExitFailed;
         }
         session.connected = true;
@@ -63,7 +65,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::unique_ptr<device::DeviceChoice> choice_;
 };
 
@@ -71,16 +73,22 @@ int RunOnRecorder(const CommandLine& line, const CliIo& io, Prompter& prompter) 
     DirectoryMessages messages(prompter);
     device::RecorderSession session(&messages);
     RecorderConnection connection;
-    if (const std::optional<int> failure = connection.open(line.device, prompter, io.err, session)) {
+    if (const std::optional<int> failure =
+            connection.open(line.device, prompter, io.err, session)) {
         return *failure;
     }
     CliContext context{io, line, prompter, session};
     const std::string& c = line.command;
-    if (c == "info") return RunInfo(context);
-    if (c == "ls") return RunList(context);
-    if (c == "get") return RunGet(context);
-    if (c == "put") return RunPut(context);
-    if (c == "rm") return RunRemove(context);
+    if (c == "info")
+        return RunInfo(context);
+    if (c == "ls")
+        return RunList(context);
+    if (c == "get")
+        return RunGet(context);
+    if (c == "put")
+        return RunPut(context);
+    if (c == "rm")
+        return RunRemove(context);
     return RunFormat(context);
 }
 

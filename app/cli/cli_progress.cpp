@@ -26,9 +26,13 @@ InterruptCancels::InterruptCancels() {
     sigaction(SIGINT, &action, &previousAction);
 }
 
-InterruptCancels::~InterruptCancels() { sigaction(SIGINT, &previousAction, nullptr); }
+InterruptCancels::~InterruptCancels() {
+    sigaction(SIGINT, &previousAction, nullptr);
+}
 
-bool Interrupted() { return interrupted; }
+bool Interrupted() {
+    return interrupted;
+}
 
 void CliProgress::setFileLine(const std::string& name) {
     endLine();
@@ -44,7 +48,9 @@ void CliProgress::setPosition(int position) {
     lineOpen_ = true;
 }
 
-bool CliProgress::cancelled() const { return interrupted; }
+bool CliProgress::cancelled() const {
+    return interrupted;
+}
 
 void CliProgress::endLine() {
     if (lineOpen_) {

@@ -12,7 +12,7 @@
 namespace vp::cli {
 
 class CliProgress : public transfer::CopyProgress {
-public:
+  public:
     // `live`: standard error is a terminal, so the line may be redrawn.
     CliProgress(std::ostream& err, bool live) : err_(err), live_(live) {}
     ~CliProgress() override { endLine(); }
@@ -28,7 +28,7 @@ public:
     // Ends the live line, so that a message can follow on a line of its own.
     void endLine();
 
-private:
+  private:
     std::ostream& err_;
     bool live_;
     bool lineOpen_ = false;
@@ -38,7 +38,7 @@ private:
 
 // Ctrl+C presses Cancel while the returned guard lives.
 class InterruptCancels {
-public:
+  public:
     InterruptCancels();
     ~InterruptCancels();
     InterruptCancels(const InterruptCancels&) = delete;

@@ -18,7 +18,8 @@ struct CommandInfo {
 
 constexpr std::array<CommandInfo, 7> kCommands{{
     {"info", "info", "recorder found or not, free space, files per folder",
-     "Tells whether the recorder is found, its free space and the number of files in each folder.\n"},
+     "Tells whether the recorder is found, its free space and the number of files in each "
+     "folder.\n"},
     {"ls", "ls [A|B|C|D|Other]", "the folders, or the files of one folder",
      "Without a folder: the recorder's folders with their file counts.\n"
      "With a folder: its files. For a recording: name, type, stored length in bytes,\n"
@@ -64,10 +65,13 @@ constexpr const char* kOverview =
 constexpr const char* kOptions =
     "\n"
     "Options:\n"
-    "  --device sim:DIR       the simulated recorder kept in DIR (make one with: rud-sim init DIR)\n"
+    "  --device sim:DIR       the simulated recorder kept in DIR (make one with: rud-sim init "
+    "DIR)\n"
     "  --device sg:/dev/sgN   the recorder at that SCSI generic node\n"
-    "                         (without --device every SCSI disk is asked whether it is the recorder)\n"
-    "  --lang en|ja           the language of the messages (default: from LC_ALL, LC_MESSAGES, LANG)\n"
+    "                         (without --device every SCSI disk is asked whether it is the "
+    "recorder)\n"
+    "  --lang en|ja           the language of the messages (default: from LC_ALL, LC_MESSAGES, "
+    "LANG)\n"
     "  --yes                  answer Yes to every question\n"
     "  --no                   answer No to every question\n"
     "  -h, --help             this help; COMMAND --help or help COMMAND for one command\n"
@@ -89,21 +93,27 @@ const CommandInfo* FindCommand(const std::string& name) {
 // The options that take a value, with the command each belongs to ("" for all).
 const std::map<std::string, std::string>& ValueOptions() {
     static const std::map<std::string, std::string> options{
-        {"--device", ""}, {"--lang", ""}, {"-C", "get"}, {"--to", "put"}, {"--flash-dir", "format"}, {"-o", "decode"}};
+        {"--device", ""},          {"--lang", ""},  {"-C", "get"}, {"--to", "put"},
+        {"--flash-dir", "format"}, {"-o", "decode"}};
     return options;
 }
 
 // The field of a command's own option (Line is CommandLine, const or not).
 template <typename Line>
 auto Slot(Line& line, const std::string& option) -> decltype(&line.directory) {
-    if (option == "-C") return &line.directory;
-    if (option == "--to") return &line.to;
-    if (option == "--flash-dir") return &line.flashDir;
-    if (option == "-o") return &line.output;
+    if (option == "-C")
+        return &line.directory;
+    if (option == "--to")
+        return &line.to;
+    if (option == "--flash-dir")
+        return &line.flashDir;
+    if (option == "-o")
+        return &line.output;
     return nullptr;
 }
 
-bool SetOption(CommandLine& line, const std::string& option, const std::string& value, std::string& error) {
+bool SetOption(CommandLine& line, const std::string& option, const std::string& value,
+               std::string& error) {
     if (option == "--device") {
         if (!value.starts_with("sim:") && !value.starts_with("sg:")) {
             error = "unknown device \"" + value + "\" (use sim:DIR or sg:/dev/sgN)";
@@ -151,7 +161,8 @@ bool CheckCommand(const CommandLine& line, std::string& error) {
     if (c == "get" || c == "rm") {
         for (const std::string& item : line.args) {
             if (ParseRecorderItem(item, true).empty()) {
-                error = "\"" + item + "\" names nothing on the recorder (A005, A, Other, Other/NAME or all)";
+                error = "\"" + item +
+                        "\" names nothing on the recorder (A005, A, Other, Other/NAME or all)";
             }
         }
     }
@@ -160,7 +171,8 @@ bool CheckCommand(const CommandLine& line, std::string& error) {
 
 }  // namespace
 
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error) {
     CommandLine line;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -177,7 +189,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         } else if (arg == "-h" || arg == "--help") {
             line.help = true;
         } else if (arg == "--yes" || arg == "--no") {
-            const AnswerPolicy policy = arg == "--yes" ? AnswerPolicy::AlwaysYes : AnswerPolicy::AlwaysNo;
+            const AnswerPolicy policy =
+                arg == "--yes" ? AnswerPolicy::AlwaysYes : AnswerPolicy::AlwaysNo;
             if (line.answers != AnswerPolicy::Ask && line.answers != policy) {
                 error = "--yes and --no exclude each other";
                 return std::nullopt;
@@ -225,7 +238,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 
 std::string HelpText(const std::string& command) {
     if (const CommandInfo* info = FindCommand(command)) {
-        return std::string("Usage: voiceparlex-cli [OPTIONS] ") + info->synopsis + "\n\n" + info->help + kOptions;
+        return std::string("Usage: voiceparlex-cli [OPTIONS] ") + info->synopsis + "\n\n" +
+               info->help + kOptions;
     }
     std::string text = kOverview;
     for (const CommandInfo& info : kCommands) {

@@ -12,8 +12,8 @@
 namespace vp::cli {
 
 struct CommandLine {
-    std::string device;             // --device
-    std::optional<int> language;    // --lang, as a language identifier
+    std::string device;           // --device
+    std::optional<int> language;  // --lang, as a language identifier
     AnswerPolicy answers = AnswerPolicy::Ask;
     bool help = false;              // --help, -h or the help command
     std::string command;            // info, ls, get, put, rm, format, decode ("" with --help alone)
@@ -25,7 +25,8 @@ struct CommandLine {
 };
 
 // Parses `args`; nothing on a usage error, described in `error`.
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error);
 
 // The help of the whole program, or of `command` when it names one.
 std::string HelpText(const std::string& command);

@@ -26,8 +26,8 @@ constexpr const char* kProgram = "voiceparlex-cli: ";
 // The items of the command line as files to copy; folders get a local
 // folder of their own ("Folder A", "Other"). False when an item names
 // nothing or a folder cannot be made (said on `err`).
-bool PlanCopies(device::RecorderSession& session, const CommandLine& line, const fs::path& directory,
-                std::ostream& err, std::vector<CopyJob>& jobs) {
+bool PlanCopies(device::RecorderSession& session, const CommandLine& line,
+                const fs::path& directory, std::ostream& err, std::vector<CopyJob>& jobs) {
     device::FolderTable& table = session.table;
     if (table.otherPresent) {
         transfer::ReadOtherNames(session);  // to find Other/NAME and to name the copies
@@ -52,7 +52,8 @@ bool PlanCopies(device::RecorderSession& session, const CommandLine& line, const
                 ok = false;
                 continue;
             }
-            for (int number = 1; number <= table.count(item.folder) && number <= device::kMaxFileNumber; ++number) {
+            for (int number = 1;
+                 number <= table.count(item.folder) && number <= device::kMaxFileNumber; ++number) {
                 jobs.push_back({item.folder, number, folder});
             }
         }
@@ -84,7 +85,8 @@ int RunGet(CliContext& context) {
             allCopied = false;
             break;
         }
-        const transfer::PrepareOutcome prepared = download.prepare(job.folder, job.number, job.localFolder, several);
+        const transfer::PrepareOutcome prepared =
+            download.prepare(job.folder, job.number, job.localFolder, several);
         const fs::path path = job.localFolder / download.lastName();
         if (prepared == transfer::PrepareOutcome::Skipped) {
             continue;  // an empty entry: nothing to copy
@@ -107,8 +109,8 @@ int RunGet(CliContext& context) {
         }
         allCopied = false;
         if (read == transfer::ReadOutcome::Cancelled) {
-            err << kProgram << "cancelled; the part of " << download.lastName() << " copied is kept as "
-                << download.lastPartialName() << "\n";
+            err << kProgram << "cancelled; the part of " << download.lastName()
+                << " copied is kept as " << download.lastPartialName() << "\n";
         }
         if (read != transfer::ReadOutcome::Empty) {
             break;  // after Cancel or a failing recorder no further file is started

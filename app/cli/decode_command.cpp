@@ -40,8 +40,8 @@ int RunDecode(const CliIo& io, const CommandLine& line, Prompter& prompter) {
         io.err << "voiceparlex-cli: can not write " << output.string() << "\n";
         return kExitFailed;
     }
-    io.out << output.string() << "  " << mode << ", " << result.samples << " samples at " << result.sampleRate
-           << " samples a second\n";
+    io.out << output.string() << "  " << mode << ", " << result.samples << " samples at "
+           << result.sampleRate << " samples a second\n";
     return kExitDone;
 }
 

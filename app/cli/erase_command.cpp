@@ -30,8 +30,8 @@ std::string FileLabel(const device::FolderTable& table, int folder, int number) 
 }
 
 // Says what happened to each item the erase did not take.
-bool Report(const transfer::EraseReport& report, const std::function<std::string(int)>& label, std::ostream& out,
-            std::ostream& err) {
+bool Report(const transfer::EraseReport& report, const std::function<std::string(int)>& label,
+            std::ostream& out, std::ostream& err) {
     for (const auto& [number, outcome] : report.items) {
         switch (outcome) {
             case transfer::EraseOutcome::Erased:
@@ -41,7 +41,8 @@ bool Report(const transfer::EraseReport& report, const std::function<std::string
                 err << kProgram << "the recorder did not erase " << label(number) << "\n";
                 break;
             case transfer::EraseOutcome::NotErasable:
-                err << kProgram << label(number) << " is not erased: recordings of its mode are not erased one by one\n";
+                err << kProgram << label(number)
+                    << " is not erased: recordings of its mode are not erased one by one\n";
                 break;
             case transfer::EraseOutcome::Locked:
             case transfer::EraseOutcome::Declined:
@@ -63,7 +64,8 @@ int RunRemove(CliContext& context) {
     bool resolved = true;
     for (const std::string& typed : context.line.args) {
         for (RecorderItem item : ParseRecorderItem(typed, session.table.otherPresent)) {
-            if (const std::string problem = ResolveRecorderItem(session.table, item); !problem.empty()) {
+            if (const std::string problem = ResolveRecorderItem(session.table, item);
+                !problem.empty()) {
                 err << kProgram << problem << "\n";
                 resolved = false;
             } else if (item.kind == RecorderItem::Kind::Folder) {
@@ -80,7 +82,8 @@ int RunRemove(CliContext& context) {
     bool allErased = true;
     for (const auto& [folder, entries] : selection.files) {
         if (folder == device::kFolderOther) {
-            transfer::ReadOtherNames(session);  // an erase in another folder read the directory again
+            transfer::ReadOtherNames(
+                session);  // an erase in another folder read the directory again
         }
         const device::FolderTable before = session.table;
         const transfer::EraseReport report =
@@ -89,7 +92,8 @@ int RunRemove(CliContext& context) {
         allErased = Report(report, label, context.io.out, err) && allErased;
     }
     if (!selection.folders.empty()) {
-        const transfer::EraseReport report = transfer::EraseFolders(session, context.prompter, selection.folders, false);
+        const transfer::EraseReport report =
+            transfer::EraseFolders(session, context.prompter, selection.folders, false);
         const auto label = [](int folder) { return LocalFolderName(folder); };
         allErased = Report(report, label, context.io.out, err) && allErased;
     }

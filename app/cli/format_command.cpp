@@ -16,7 +16,7 @@ constexpr const char* kProgram = "voiceparlex-cli: ";
 constexpr int kGiveUpAttempts = 50;
 
 class TerminalFlashView : public firmware::FlashWriterView {
-public:
+  public:
     TerminalFlashView(std::ostream& err, bool live) : err_(err), live_(live) {}
     ~TerminalFlashView() override {
         if (live_ && range_ > 0) {
@@ -32,7 +32,7 @@ public:
     void enableDone() override {}
     void close() override {}
 
-private:
+  private:
     std::ostream& err_;
     bool live_;
     int range_ = 0;
@@ -51,16 +51,18 @@ int RunFormat(CliContext& context) {
     RealTimeQueue queue;
     TerminalFlashView view(context.io.err, context.io.errorIsTerminal);
     FlashRun run;
-    const transfer::FormatOutcome outcome = transfer::FormatRecorder(context.session, context.prompter, [&] {
-        firmware::FlashWriter writer(queue, context.prompter, view, *context.line.flashDir);
-        run.started = writer.start();
-        queue.runUntil([&] {
-            return writer.state() != firmware::FlashWriter::State::Running || writer.failedAttempts() >= kGiveUpAttempts;
+    const transfer::FormatOutcome outcome =
+        transfer::FormatRecorder(context.session, context.prompter, [&] {
+            firmware::FlashWriter writer(queue, context.prompter, view, *context.line.flashDir);
+            run.started = writer.start();
+            queue.runUntil([&] {
+                return writer.state() != firmware::FlashWriter::State::Running ||
+                       writer.failedAttempts() >= kGiveUpAttempts;
+            });
+            run.state = writer.state();
+            run.commitAccepted = writer.commitAccepted();
+            run.index = writer.currentIndex();
         });
-        run.state = writer.state();
-        run.commitAccepted = writer.commitAccepted();
-        run.index = writer.currentIndex();
-    });
     if (outcome != transfer::FormatOutcome::FlashWriterRan || !run.started) {
         return kExitFailed;
     }
@@ -74,7 +76,8 @@ int RunFormat(CliContext& context) {
             err << kProgram << "the recorder did not accept the end of flash writing\n";
             break;
         case firmware::FlashWriter::State::Stopped:
-            err << kProgram << "the recorder did not take the flash-writer program; nothing more was written\n";
+            err << kProgram
+                << "the recorder did not take the flash-writer program; nothing more was written\n";
             break;
         default:
             err << kProgram << "the recorder did not take flash image " << run.index

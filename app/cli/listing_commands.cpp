@@ -20,29 +20,33 @@ int LastFolder(const device::FolderTable& table) {
 void PrintFolderCounts(std::ostream& out, const device::FolderTable& table) {
     char line[64];
     for (int folder = device::kFolderA; folder <= LastFolder(table); ++folder) {
-        std::snprintf(line, sizeof line, "%-10s %3d\n", LocalFolderName(folder).c_str(), table.count(folder));
+        std::snprintf(line, sizeof line, "%-10s %3d\n", LocalFolderName(folder).c_str(),
+                      table.count(folder));
         out << line;
     }
 }
 
 void PrintRecordings(std::ostream& out, const device::FolderTable& table, int folder) {
     char line[128];
-    for (int number = 1; number <= table.count(folder) && number <= device::kMaxFileNumber; ++number) {
+    for (int number = 1; number <= table.count(folder) && number <= device::kMaxFileNumber;
+         ++number) {
         const device::FolderEntry& entry = *table.entry(folder, number);
         const std::string extension = transfer::DeviceModeExtension(entry.mode);
         std::snprintf(line, sizeof line, "%c%03d", device::FolderLetter(folder), number);
         const std::string name = std::string(line) + (extension.empty() ? "" : "." + extension);
         const int seconds = transfer::RecordingSeconds(entry.length, entry.mode);
         std::snprintf(line, sizeof line, "%-8s %-10s %10d  %02d:%02d%s\n", name.c_str(),
-                      transfer::DeviceModeName(entry.mode), entry.length, seconds / 60, seconds % 60,
-                      entry.locked ? "  locked" : "");
+                      transfer::DeviceModeName(entry.mode), entry.length, seconds / 60,
+                      seconds % 60, entry.locked ? "  locked" : "");
         out << line;
     }
 }
 
 void PrintOtherFiles(std::ostream& out, const device::FolderTable& table) {
     char size[32];
-    for (int number = 1; number <= table.count(device::kFolderOther) && number <= device::kMaxFileNumber; ++number) {
+    for (int number = 1;
+         number <= table.count(device::kFolderOther) && number <= device::kMaxFileNumber;
+         ++number) {
         const device::FolderEntry& entry = *table.entry(device::kFolderOther, number);
         std::snprintf(size, sizeof size, "%10d  ", entry.size);
         out << size << transfer::PrintableName(entry.name) << "\n";

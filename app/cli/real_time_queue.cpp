@@ -8,7 +8,9 @@ namespace vp::cli {
 RealTimeQueue::RealTimeQueue() : start_(std::chrono::steady_clock::now()) {}
 
 std::int64_t RealTimeQueue::nowMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start_)
+        .count();
 }
 
 void RealTimeQueue::startTimer(int id, int periodMs, Action onTick) {

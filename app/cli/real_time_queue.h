@@ -13,7 +13,7 @@
 namespace vp::cli {
 
 class RealTimeQueue : public MessageQueue {
-public:
+  public:
     RealTimeQueue();
 
     void post(Action action) override { posted_.push_back(std::move(action)); }
@@ -25,7 +25,7 @@ public:
     // Runs messages and ticks until `finished()` is true or nothing is left to run.
     void runUntil(const std::function<bool()>& finished);
 
-private:
+  private:
     struct Timer {
         int periodMs = 1;
         std::int64_t due = 0;

@@ -15,7 +15,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
@@ -76,9 +77,10 @@ std::vector<RecorderItem> ParseRecorderItem(std::string_view text, bool otherPre
         return std::vector{RecorderItem{RecorderItem::Kind::Folder, *folder, 0, {}, typed}};
     }
     const std::size_t slash = text.find('/');
-    if (slash != std::string_view::npos && SameIgnoringCase(text.substr(0, slash), kOther) && slash + 1 < text.size()) {
-        return std::vector{
-            RecorderItem{RecorderItem::Kind::OtherFile, device::kFolderOther, 0, std::string(text.substr(slash + 1)), typed}};
+    if (slash != std::string_view::npos && SameIgnoringCase(text.substr(0, slash), kOther) &&
+        slash + 1 < text.size()) {
+        return std::vector{RecorderItem{RecorderItem::Kind::OtherFile, device::kFolderOther, 0,
+                                        std::string(text.substr(slash + 1)), typed}};
     }
     if (std::optional<RecorderItem> recording = ParseRecording(text)) {
         return std::vector{*recording};
@@ -94,7 +96,9 @@ std::string ResolveRecorderItem(const device::FolderTable& table, RecorderItem& 
         case RecorderItem::Kind::Folder:
             return "";
         case RecorderItem::Kind::File:
-            return item.number <= table.count(item.folder) ? "" : "there is no " + item.typed + " on the recorder";
+            return item.number <= table.count(item.folder)
+                       ? ""
+                       : "there is no " + item.typed + " on the recorder";
         case RecorderItem::Kind::OtherFile:
             item.number = transfer::FindOtherEntry(table, item.name);
             return item.number != 0 ? "" : "there is no " + item.typed + " on the recorder";
@@ -107,7 +111,8 @@ std::string FolderName(int folder) {
 }
 
 std::string LocalFolderName(int folder) {
-    return folder == device::kFolderOther ? "Other" : std::string("Folder ") + device::FolderLetter(folder);
+    return folder == device::kFolderOther ? "Other"
+                                          : std::string("Folder ") + device::FolderLetter(folder);
 }
 
 }  // namespace vp::cli

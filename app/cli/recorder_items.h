@@ -15,10 +15,10 @@ namespace vp::cli {
 struct RecorderItem {
     enum class Kind { File, Folder, OtherFile };
     Kind kind = Kind::File;
-    int folder = 0;      // 1..5
-    int number = 0;      // File: 1..100; filled in for OtherFile when resolved
-    std::string name;    // OtherFile: the name on the recorder
-    std::string typed;   // as given on the command line
+    int folder = 0;     // 1..5
+    int number = 0;     // File: 1..100; filled in for OtherFile when resolved
+    std::string name;   // OtherFile: the name on the recorder
+    std::string typed;  // as given on the command line
 };
 
 // Parses one item; empty when it names nothing. "all" gives every folder

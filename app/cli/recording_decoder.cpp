@@ -29,16 +29,17 @@ constexpr std::size_t kMusicSpFrameBytes = 32;
 
 // One decoder library, initialised for one stream for as long as the object lives.
 class BlockDecoder {
-public:
+  public:
     virtual ~BlockDecoder() = default;
     virtual bool ready() const { return true; }
     // Decodes `block` into `pcm` and returns the sample count.
-    virtual std::size_t decode(std::span<const std::uint8_t> block, std::span<std::int16_t> pcm) = 0;
+    virtual std::size_t decode(std::span<const std::uint8_t> block,
+                               std::span<std::int16_t> pcm) = 0;
 };
 
 #if VP_HAVE_SPEECH_DECODERS
 class NarrowBandSpeech : public BlockDecoder {
-public:
+  public:
     NarrowBandSpeech() { QSB_DECINIT(2); }
     ~NarrowBandSpeech() override { QSB_DECEXIT(); }
     std::size_t decode(std::span<const std::uint8_t> block, std::span<std::int16_t> pcm) override {
@@ -49,7 +50,7 @@ public:
 };
 
 class WideBandSpeech : public BlockDecoder {
-public:
+  public:
     explicit WideBandSpeech(short stages) : handle_(SSP_DECINIT(stages, &frameBits_)) {}
     ~WideBandSpeech() override { SSP_DECEXIT(handle_); }
     bool ready() const override { return handle_ != nullptr; }
@@ -59,7 +60,7 @@ public:
         return count < 0 ? 0 : static_cast<std::size_t>(count);
     }
 
-private:
+  private:
     short frameBits_ = 0;
     void* handle_;
 };
@@ -67,7 +68,7 @@ private:
 
 // qma and qmb take the block as a count of 16-bit words and have no exit entry point.
 class Music : public BlockDecoder {
-public:
+  public:
     using Init = int (*)(int);
     using Decode = int (*)(const unsigned char*, short, short*, short*);
     Music(Init init, Decode decodeFunction) : ready_(init(256) == 1), decode_(decodeFunction) {}
@@ -78,7 +79,7 @@ public:
         return count < 0 ? 0 : static_cast<std::size_t>(count);
     }
 
-private:
+  private:
     bool ready_;
     Decode decode_;
 };
@@ -86,13 +87,19 @@ private:
 std::unique_ptr<BlockDecoder> MakeDecoder(int fileMode) {
     switch (fileMode) {
 #if VP_HAVE_SPEECH_DECODERS
-        case transfer::kFileSpeechLp: return std::make_unique<NarrowBandSpeech>();
-        case transfer::kFileSpeechSp: return std::make_unique<WideBandSpeech>(2);
-        case transfer::kFileSpeechHq: return std::make_unique<WideBandSpeech>(6);
+        case transfer::kFileSpeechLp:
+            return std::make_unique<NarrowBandSpeech>();
+        case transfer::kFileSpeechSp:
+            return std::make_unique<WideBandSpeech>(2);
+        case transfer::kFileSpeechHq:
+            return std::make_unique<WideBandSpeech>(6);
 #endif
-        case transfer::kFileMusicLp: return std::make_unique<Music>(QMB_DECINIT, QMB_DECODER);
-        case transfer::kFileMusicSp: return std::make_unique<Music>(QMA_DECINIT, QMA_DECODER);
-        default: return nullptr;
+        case transfer::kFileMusicLp:
+            return std::make_unique<Music>(QMB_DECINIT, QMB_DECODER);
+        case transfer::kFileMusicSp:
+            return std::make_unique<Music>(QMA_DECINIT, QMA_DECODER);
+        default:
+            return nullptr;
     }
 }
 
@@ -100,18 +107,24 @@ std::unique_ptr<BlockDecoder> MakeDecoder(int fileMode) {
 
 std::optional<DecodeFormat> DecodeFormatForMode(int fileMode) {
     switch (fileMode) {
-        case transfer::kFileSpeechLp: return DecodeFormat{fileMode, 8000, 180};
-        case transfer::kFileSpeechSp: return DecodeFormat{fileMode, 16000, 360};
-        case transfer::kFileSpeechHq: return DecodeFormat{fileMode, 16000, 720};
-        case transfer::kFileMusicLp: return DecodeFormat{fileMode, 8000, kMusicLpFrameBytes * kMusicFramesPerCall};
-        case transfer::kFileMusicSp: return DecodeFormat{fileMode, 16000, kMusicSpFrameBytes * kMusicFramesPerCall};
-        default: return std::nullopt;
+        case transfer::kFileSpeechLp:
+            return DecodeFormat{fileMode, 8000, 180};
+        case transfer::kFileSpeechSp:
+            return DecodeFormat{fileMode, 16000, 360};
+        case transfer::kFileSpeechHq:
+            return DecodeFormat{fileMode, 16000, 720};
+        case transfer::kFileMusicLp:
+            return DecodeFormat{fileMode, 8000, kMusicLpFrameBytes * kMusicFramesPerCall};
+        case transfer::kFileMusicSp:
+            return DecodeFormat{fileMode, 16000, kMusicSpFrameBytes * kMusicFramesPerCall};
+        default:
+            return std::nullopt;
     }
 }
 
 bool DecoderAvailable(int fileMode) {
-    const bool speech = fileMode == transfer::kFileSpeechLp || fileMode == transfer::kFileSpeechSp ||
-                        fileMode == transfer::kFileSpeechHq;
+    const bool speech = fileMode == transfer::kFileSpeechLp ||
+                        fileMode == transfer::kFileSpeechSp || fileMode == transfer::kFileSpeechHq;
     return DecodeFormatForMode(fileMode).has_value() && (!speech || VP_HAVE_SPEECH_DECODERS);
 }
 
@@ -125,8 +138,8 @@ DecodeResult DecodeRecording(const std::filesystem::path& path, const PcmSink& s
     }
     std::array<std::uint8_t, transfer::kRecordingHeaderSize> header{};
     in.read(reinterpret_cast<char*>(header.data()), header.size());
-    const std::optional<int> mode =
-        transfer::RecordingHeaderMode(std::span(header).first(static_cast<std::size_t>(in.gcount())));
+    const std::optional<int> mode = transfer::RecordingHeaderMode(
+        std::span(header).first(static_cast<std::size_t>(in.gcount())));
     if (!mode) {
         result.status = DecodeStatus::InvalidFormat;
         return result;
@@ -154,7 +167,8 @@ DecodeResult DecodeRecording(const std::filesystem::path& path, const PcmSink& s
         if (got == 0) {
             break;
         }
-        const std::size_t samples = std::min(decoder->decode(std::span(block).first(got), pcm), pcm.size());
+        const std::size_t samples =
+            std::min(decoder->decode(std::span(block).first(got), pcm), pcm.size());
         if (samples > 0 && !sink(std::span(pcm).first(samples))) {
             result.status = DecodeStatus::SinkFailed;
             return result;

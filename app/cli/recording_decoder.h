@@ -15,8 +15,8 @@ namespace vp::cli {
 
 struct DecodeFormat {
     int fileMode = 0;
-    int sampleRate = 0;         // samples per second
-    std::size_t blockBytes = 0; // bytes handed to the decoder per call
+    int sampleRate = 0;          // samples per second
+    std::size_t blockBytes = 0;  // bytes handed to the decoder per call
 };
 
 // The decoding parameters of file mode 1..5; nothing for any other code.

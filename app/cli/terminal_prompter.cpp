@@ -60,12 +60,13 @@ PromptAnswer TerminalPrompter::readAnswer(PromptButtons buttons) {
         if (offersCancel && (answer == "c" || answer == "cancel")) {
             return PromptAnswer::Cancel;
         }
-        err_ << (offersCancel ? "Please answer y (yes), n (no) or c (cancel)." : "Please answer y (yes) or n (no).");
+        err_ << (offersCancel ? "Please answer y (yes), n (no) or c (cancel)."
+                              : "Please answer y (yes) or n (no).");
     }
 }
 
-PromptAnswer TerminalPrompter::ask(const std::string& /*caption*/, const std::string& text, PromptButtons buttons,
-                                   PromptIcon /*icon*/) {
+PromptAnswer TerminalPrompter::ask(const std::string& /*caption*/, const std::string& text,
+                                   PromptButtons buttons, PromptIcon /*icon*/) {
     err_ << TerminalText(text);
     if (buttons == PromptButtons::Ok) {
         err_ << "\n";

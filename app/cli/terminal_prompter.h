@@ -14,7 +14,7 @@ namespace vp::cli {
 enum class AnswerPolicy { Ask, AlwaysYes, AlwaysNo };
 
 class TerminalPrompter : public Prompter {
-public:
+  public:
     // `interactive`: standard input is a terminal that can be asked.
     TerminalPrompter(std::istream& in, std::ostream& err, AnswerPolicy policy, bool interactive)
         : in_(in), err_(err), policy_(policy), interactive_(interactive) {}
@@ -22,7 +22,7 @@ public:
     PromptAnswer ask(const std::string& caption, const std::string& text, PromptButtons buttons,
                      PromptIcon icon) override;
 
-private:
+  private:
     PromptAnswer readAnswer(PromptButtons buttons);
 
     std::istream& in_;

@@ -22,16 +22,17 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
 }  // namespace
 
 std::array<std::uint8_t, 44> WavHeader(int sampleRate, std::uint32_t dataBytes) {
-    std::array<std::uint8_t, 44> h{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    std::array<std::uint8_t, 44> h{'R', 'I', 'F', 'F', 0,   0,   0,   0,
+                                   'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     Put32(&h[4], 36 + dataBytes);
-    Put32(&h[16], 16);   // format chunk size
-    Put16(&h[20], 1);    // PCM
-    Put16(&h[22], 1);    // mono
+    Put32(&h[16], 16);  // format chunk size
+    Put16(&h[20], 1);   // PCM
+    Put16(&h[22], 1);   // mono
     Put32(&h[24], rate);
     Put32(&h[28], rate * 2);  // bytes per second
-    Put16(&h[32], 2);    // bytes per sample frame
-    Put16(&h[34], 16);   // bits per sample
+    Put16(&h[32], 2);         // bytes per sample frame
+    Put16(&h[34], 16);        // bits per sample
     h[36] = 'd';
     h[37] = 'a';
     h[38] = 't';
@@ -60,8 +61,8 @@ bool WavWriter::write(std::span<const std::int16_t> samples) {
 
 bool WavWriter::finish() {
     const auto sizes = WavHeader(0, static_cast<std::uint32_t>(dataBytes_));
-    return file_.writeAt(4, std::span(sizes).subspan(4, 4)) && file_.writeAt(40, std::span(sizes).subspan(40, 4)) &&
-           file_.commit();
+    return file_.writeAt(4, std::span(sizes).subspan(4, 4)) &&
+           file_.writeAt(40, std::span(sizes).subspan(40, 4)) && file_.commit();
 }
 
 }  // namespace vp::cli

@@ -11,14 +11,14 @@
 namespace vp::cli {
 
 class WavWriter {
-public:
+  public:
     // Starts `path` at `sampleRate` samples per second; false when it cannot be created.
     bool open(const std::filesystem::path& path, int sampleRate);
     bool write(std::span<const std::int16_t> samples);
     // Fills in the sizes and gives the file its name.
     bool finish();
 
-private:
+  private:
     transfer::StagedFile file_;
     std::uint64_t dataBytes_ = 0;
 };

@@ -16,7 +16,8 @@ std::uint16_t FlashChecksum(const FlashImageBuffer& image) {
     return sum;
 }
 
-std::array<std::uint8_t, 512> FlashHeaderBlock(const FlashImageBuffer& image, std::uint32_t targetAddress) {
+std::array<std::uint8_t, 512> FlashHeaderBlock(const FlashImageBuffer& image,
+                                               std::uint32_t targetAddress) {
     std::array<std::uint8_t, 512> block{};
     std::copy_n(image.bytes.begin(), block.size(), block.begin());
     const std::uint16_t checksum = FlashChecksum(image);

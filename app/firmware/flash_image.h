@@ -12,9 +12,9 @@
 
 namespace vp::firmware {
 
-inline constexpr std::size_t kFlashImageLimit = 0x3E00;    // images must be shorter: 15,872 bytes
-inline constexpr std::size_t kFlashImageBuffer = 16384;    // the image buffer
-inline constexpr std::size_t kFlashHeaderFields = 10;      // the header overwrites the first ten bytes
+inline constexpr std::size_t kFlashImageLimit = 0x3E00;  // images must be shorter: 15,872 bytes
+inline constexpr std::size_t kFlashImageBuffer = 16384;  // the image buffer
+inline constexpr std::size_t kFlashHeaderFields = 10;  // the header overwrites the first ten bytes
 
 // An image read into its zero-filled buffer. The bytes past the image are
 // zero, so an odd last checksum word and the tail of a short header block
@@ -30,7 +30,8 @@ std::uint16_t FlashChecksum(const FlashImageBuffer& image);
 
 // The header block: C1 B7, checksum, length (each most significant byte
 // first), target address, then the image's bytes 10..511.
-std::array<std::uint8_t, 512> FlashHeaderBlock(const FlashImageBuffer& image, std::uint32_t targetAddress);
+std::array<std::uint8_t, 512> FlashHeaderBlock(const FlashImageBuffer& image,
+                                               std::uint32_t targetAddress);
 
 // ceil(length / 512).
 int FlashDataBlocks(std::size_t length);

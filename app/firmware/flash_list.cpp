@@ -49,7 +49,8 @@ std::optional<std::vector<FlashListEntry>> ParseFlashList(std::string_view text)
         return std::nullopt;
     }
     const std::size_t firstLineEnd = text.find('\n');
-    std::string_view rest = firstLineEnd == std::string_view::npos ? std::string_view() : text.substr(firstLineEnd + 1);
+    std::string_view rest =
+        firstLineEnd == std::string_view::npos ? std::string_view() : text.substr(firstLineEnd + 1);
 
     std::vector<FlashListEntry> entries;
     while (!rest.empty() && static_cast<int>(entries.size()) < kMaxFlashListEntries) {

@@ -11,10 +11,13 @@ constexpr const char* kTooLargeText = "File exceed size limit.";
 
 }  // namespace
 
-FlashWriter::FlashWriter(MessageQueue& queue, Prompter& prompter, FlashWriterView& view, std::filesystem::path folder)
+FlashWriter::FlashWriter(MessageQueue& queue, Prompter& prompter, FlashWriterView& view,
+                         std::filesystem::path folder)
     : queue_(queue), prompter_(prompter), view_(view), folder_(std::move(folder)) {}
 
-FlashWriter::~FlashWriter() { close(); }
+FlashWriter::~FlashWriter() {
+    close();
+}
 
 void FlashWriter::close() {
     if (state_ == State::Running) {

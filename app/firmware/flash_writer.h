@@ -24,11 +24,12 @@ inline constexpr const char* kFlashWriterImageName = "FlashWriter.bin";
 inline constexpr int kFlashWriterIndex = 128;
 inline constexpr int kFlashStepTimer = 32;
 inline constexpr int kFlashStepPeriodMs = 100;
-inline constexpr int kFlashWriterSettleMs = 1000;  // the recorder starts the program before the first image
+inline constexpr int kFlashWriterSettleMs =
+    1000;  // the recorder starts the program before the first image
 inline constexpr int kFlashProgressEnd = 15;
 
 class FlashWriterView {
-public:
+  public:
     virtual ~FlashWriterView() = default;
     virtual void setProgressRange(int maximum) = 0;  // 0..maximum
     virtual void setProgressPosition(int position) = 0;
@@ -40,7 +41,7 @@ public:
 };
 
 class FlashWriter {
-public:
+  public:
     enum class State {
         Idle,     // not started, or closed
         Running,  // the step timer runs
@@ -49,7 +50,8 @@ public:
     };
 
     // Files are looked up in `folder` (the list file names images relative to it).
-    FlashWriter(MessageQueue& queue, Prompter& prompter, FlashWriterView& view, std::filesystem::path folder);
+    FlashWriter(MessageQueue& queue, Prompter& prompter, FlashWriterView& view,
+                std::filesystem::path folder);
     ~FlashWriter();
     FlashWriter(const FlashWriter&) = delete;
     FlashWriter& operator=(const FlashWriter&) = delete;
@@ -71,14 +73,15 @@ public:
     // Whether the recorder accepted the flash end request.
     bool commitAccepted() const { return commitAccepted_; }
 
-private:
+  private:
     bool checkFiles();
     void tick();
     void writeProgramStep();
     void writeImageStep();
     void finish();
     // Sends an image that was read; false when it is too large or the recorder refused it.
-    bool sendImage(int index, FlashImageRead read, const FlashImageBuffer& image, std::uint32_t targetAddress);
+    bool sendImage(int index, FlashImageRead read, const FlashImageBuffer& image,
+                   std::uint32_t targetAddress);
 
     MessageQueue& queue_;
     Prompter& prompter_;

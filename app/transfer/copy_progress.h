@@ -9,7 +9,7 @@
 namespace vp::transfer {
 
 class CopyProgress {
-public:
+  public:
     virtual ~CopyProgress() = default;
 
     virtual void show() = 0;

@@ -16,13 +16,17 @@ namespace {
 using device::DAR_BLOCK_SIZE;
 using device::kFolderOther;
 
-bool IsRecorderFolder(int folder) { return folder >= device::kFolderA && folder <= kFolderOther; }
-bool IsVoiceFolder(int folder) { return folder >= device::kFolderA && folder <= device::kFolderD; }
+bool IsRecorderFolder(int folder) {
+    return folder >= device::kFolderA && folder <= kFolderOther;
+}
+bool IsVoiceFolder(int folder) {
+    return folder >= device::kFolderA && folder <= device::kFolderD;
+}
 
 }  // namespace
 
-PrepareOutcome RecorderDownload::prepare(int folder, int number, const std::filesystem::path& localFolder,
-                                         bool several) {
+PrepareOutcome RecorderDownload::prepare(int folder, int number,
+                                         const std::filesystem::path& localFolder, bool several) {
     return open(folder, number, localFolder, false, several);
 }
 
@@ -36,16 +40,19 @@ std::string RecorderDownload::localName(int folder, int number) {
         return LocalRecordingName(folder, number, entry->mode);
     }
     if (entry->name.empty()) {
-        session_.readOtherInformation(number);  // not listed yet: its name is in its information block
+        session_.readOtherInformation(
+            number);  // not listed yet: its name is in its information block
     }
     return SafeLocalName(entry->name, OtherFallbackName(number));
 }
 
-bool RecorderDownload::askToReplace(const std::string& name, bool several, PrepareOutcome& outcome) {
-    const std::string text = Text(TEXT_FOLDER_CONTAINS_FILE) + Quoted(name) + Text(TEXT_REPLACE_FILE_QUESTION);
-    const PromptAnswer answer = prompter_.ask(Text(TEXT_CONFIRM), text,
-                                              several ? PromptButtons::YesNoCancel : PromptButtons::YesNo,
-                                              PromptIcon::Question);
+bool RecorderDownload::askToReplace(const std::string& name, bool several,
+                                    PrepareOutcome& outcome) {
+    const std::string text =
+        Text(TEXT_FOLDER_CONTAINS_FILE) + Quoted(name) + Text(TEXT_REPLACE_FILE_QUESTION);
+    const PromptAnswer answer = prompter_.ask(
+        Text(TEXT_CONFIRM), text, several ? PromptButtons::YesNoCancel : PromptButtons::YesNo,
+        PromptIcon::Question);
     if (answer == PromptAnswer::Yes) {
         return true;
     }
@@ -53,8 +60,9 @@ bool RecorderDownload::askToReplace(const std::string& name, bool several, Prepa
     return false;
 }
 
-PrepareOutcome RecorderDownload::open(int folder, int number, const std::filesystem::path& localFolder,
-                                      bool toPlayback, bool several) {
+PrepareOutcome RecorderDownload::open(int folder, int number,
+                                      const std::filesystem::path& localFolder, bool toPlayback,
+                                      bool several) {
     const device::FolderEntry* entry = session_.table.entry(folder, number);
     if (!IsRecorderFolder(folder) || entry == nullptr || entry->length <= 0) {
         return PrepareOutcome::Skipped;
@@ -142,9 +150,11 @@ ReadOutcome RecorderDownload::read() {
         }
         PublishChunk(progress_, static_cast<int>(k));
         const int blocks = static_cast<int>(full ? device::kReadChunkBlocks : plan.remainderBlocks);
-        const std::uint32_t wanted = (k == chunks) ? plan.finalBytes : static_cast<std::uint32_t>(blocks) * DAR_BLOCK_SIZE;
+        const std::uint32_t wanted =
+            (k == chunks) ? plan.finalBytes : static_cast<std::uint32_t>(blocks) * DAR_BLOCK_SIZE;
         int transferred = 0;
-        const bool ok = device::DarReadBlocks(k == 1 ? file : next, blocks, buffer.bytes, transferred);
+        const bool ok =
+            device::DarReadBlocks(k == 1 ? file : next, blocks, buffer.bytes, transferred);
         buffer.length = transferred;
         if (!ok || transferred < static_cast<int>(wanted)) {
             return stop(ReadOutcome::Failed, "Voice Parlex! stopped sending");
@@ -163,8 +173,9 @@ ReadOutcome RecorderDownload::read() {
     return ReadOutcome::Complete;
 }
 
-std::optional<RecorderPlayback> PrepareRecorderPlayback(device::RecorderSession& session, Prompter& prompter,
-                                                        CopyProgress& progress, int folder, int number) {
+std::optional<RecorderPlayback> PrepareRecorderPlayback(device::RecorderSession& session,
+                                                        Prompter& prompter, CopyProgress& progress,
+                                                        int folder, int number) {
     if (!IsVoiceFolder(folder) || number < 1 || number > device::kMaxFileNumber) {
         prompter.tell("", Text(TEXT_SELECT_FILE_FIRST));
         return std::nullopt;

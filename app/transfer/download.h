@@ -28,8 +28,8 @@ enum class PrepareOutcome {
     Opened,        // a local file is open and headed; read() comes next
     Skipped,       // no such entry, or an empty one
     CannotCreate,  // the local file could not be created (no message is shown)
-    Declined,      // the user answered No to replacing a local file: in a move, keep the recorder file
-    Cancelled,     // the user chose Cancel: start no further file
+    Declined,   // the user answered No to replacing a local file: in a move, keep the recorder file
+    Cancelled,  // the user chose Cancel: start no further file
 };
 
 enum class ReadOutcome {
@@ -40,14 +40,15 @@ enum class ReadOutcome {
 };
 
 class RecorderDownload {
-public:
+  public:
     RecorderDownload(device::RecorderSession& session, Prompter& prompter, CopyProgress& progress)
         : session_(session), prompter_(prompter), progress_(progress) {}
 
     // Prepares entry `number` of recorder folder `folder` (1..5) for copying
     // into `localFolder`. `several`: more than one item is being copied, so the
     // replace question offers Cancel.
-    PrepareOutcome prepare(int folder, int number, const std::filesystem::path& localFolder, bool several);
+    PrepareOutcome prepare(int folder, int number, const std::filesystem::path& localFolder,
+                           bool several);
 
     // The same into the temporary playback file (no question is asked).
     PrepareOutcome prepareForPlayback(int folder, int number);
@@ -65,9 +66,9 @@ public:
     const std::string& lastPartialName() const { return partialName_; }
     int filesDone() const { return filesDone_; }
 
-private:
-    PrepareOutcome open(int folder, int number, const std::filesystem::path& localFolder, bool toPlayback,
-                        bool several);
+  private:
+    PrepareOutcome open(int folder, int number, const std::filesystem::path& localFolder,
+                        bool toPlayback, bool several);
     std::string localName(int folder, int number);
     bool askToReplace(const std::string& name, bool several, PrepareOutcome& outcome);
     ReadOutcome stop(ReadOutcome outcome, const std::string& reason);
@@ -97,7 +98,8 @@ struct RecorderPlayback {
 // is nothing to play: no recording chosen ("Please select file first."), the
 // copy did not finish, the header is not valid ("Invalid file format."), or
 // the recording is not a speech recording.
-std::optional<RecorderPlayback> PrepareRecorderPlayback(device::RecorderSession& session, Prompter& prompter,
-                                                        CopyProgress& progress, int folder, int number);
+std::optional<RecorderPlayback> PrepareRecorderPlayback(device::RecorderSession& session,
+                                                        Prompter& prompter, CopyProgress& progress,
+                                                        int folder, int number);
 
 }  // namespace vp::transfer

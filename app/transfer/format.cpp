@@ -9,11 +9,14 @@ namespace {
 constexpr std::uint8_t kRemovableMedium = 0x80;
 constexpr std::uint8_t kResponseFormat = 1;
 
-void TellNotConnected(Prompter& prompter) { prompter.tell("", "Voice Parlex! " + Text(TEXT_NOT_CONNECTED)); }
+void TellNotConnected(Prompter& prompter) {
+    prompter.tell("", "Voice Parlex! " + Text(TEXT_NOT_CONNECTED));
+}
 
 }  // namespace
 
-FormatOutcome FormatRecorder(device::RecorderSession& session, Prompter& prompter, const RunFlashWriter& runFlashWriter) {
+FormatOutcome FormatRecorder(device::RecorderSession& session, Prompter& prompter,
+                             const RunFlashWriter& runFlashWriter) {
     if (!session.connected) {
         TellNotConnected(prompter);
         return FormatOutcome::NotConnected;

@@ -14,16 +14,17 @@ namespace vp::transfer {
 inline constexpr int kInquiryLength = 36;
 
 enum class FormatOutcome {
-    NotConnected,   // told "Voice Parlex! not connected."
-    Declined,       // the user answered No
-    WrongIdentity,  // the identity test failed; told the not-connected message
-    FlashWriterRan, // the flash writer ran (see its own result) and the directory was read again
+    NotConnected,    // told "Voice Parlex! not connected."
+    Declined,        // the user answered No
+    WrongIdentity,   // the identity test failed; told the not-connected message
+    FlashWriterRan,  // the flash writer ran (see its own result) and the directory was read again
 };
 
 // Runs the flash writer to its end (the window runs it modally, the
 // command-line front end drives its ticks).
 using RunFlashWriter = std::function<void()>;
 
-FormatOutcome FormatRecorder(device::RecorderSession& session, Prompter& prompter, const RunFlashWriter& runFlashWriter);
+FormatOutcome FormatRecorder(device::RecorderSession& session, Prompter& prompter,
+                             const RunFlashWriter& runFlashWriter);
 
 }  // namespace vp::transfer

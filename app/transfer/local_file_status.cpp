@@ -24,8 +24,10 @@ std::optional<device::FileStatus> LocalFileStatus(int fd, const std::string& nam
     device::FileStatus status;
     status.modified = Seconds(info.stx_mtime);
     status.accessed = Seconds(info.stx_atime);
-    status.created = (info.stx_mask & STATX_BTIME) != 0 ? Seconds(info.stx_btime) : Seconds(info.stx_ctime);
-    status.size = info.stx_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.stx_size);
+    status.created =
+        (info.stx_mask & STATX_BTIME) != 0 ? Seconds(info.stx_btime) : Seconds(info.stx_ctime);
+    status.size =
+        info.stx_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.stx_size);
     status.attributes = kArchive;
     if ((info.stx_mode & S_IWUSR) == 0) {
         status.attributes |= kReadOnly;

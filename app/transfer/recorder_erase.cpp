@@ -17,7 +17,8 @@ using device::kFolderOther;
 constexpr const char* kLockedCaption = "Locked File";
 
 char LowerLetter(int folder) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(device::FolderLetter(folder))));
+    return static_cast<char>(
+        std::tolower(static_cast<unsigned char>(device::FolderLetter(folder))));
 }
 
 // "%c%03d.%s": the folder letter, the number and the extension of the mode.
@@ -27,14 +28,17 @@ std::string RecordingLabel(char letter, int number, int mode) {
     return label;
 }
 
-std::string FolderLabel(int folder) { return Quoted(std::string("Folder ") + device::FolderLetter(folder)); }
+std::string FolderLabel(int folder) {
+    return Quoted(std::string("Folder ") + device::FolderLetter(folder));
+}
 
 bool Ask(Prompter& prompter, const std::string& text) {
     return prompter.confirm(Text(TEXT_CONFIRM), text, PromptIcon::Question);
 }
 
 bool HasLockedEntry(const device::FolderTable& table, int folder) {
-    for (int number = 1; number <= table.count(folder) && number <= device::kMaxFileNumber; ++number) {
+    for (int number = 1; number <= table.count(folder) && number <= device::kMaxFileNumber;
+         ++number) {
         if (table.entry(folder, number)->locked) {
             return true;
         }
@@ -57,11 +61,12 @@ EraseReport DeclineAll(const std::set<int>& numbers) {
 }
 
 EraseOutcome Send(device::RecorderSession& session, int folder, int number) {
-    return EraseOneFile(session, folder, number) ? EraseOutcome::Erased : EraseOutcome::RequestFailed;
+    return EraseOneFile(session, folder, number) ? EraseOutcome::Erased
+                                                 : EraseOutcome::RequestFailed;
 }
 
-EraseOutcome EraseEntry(device::RecorderSession& session, Prompter& prompter, int folder, int number,
-                        bool askForThisFile) {
+EraseOutcome EraseEntry(device::RecorderSession& session, Prompter& prompter, int folder,
+                        int number, bool askForThisFile) {
     const device::FolderEntry& entry = *session.table.entry(folder, number);
     if (entry.mode < kDeviceSpeechLp || entry.mode > kDeviceSpeechHq) {
         return EraseOutcome::NotErasable;
@@ -69,15 +74,19 @@ EraseOutcome EraseEntry(device::RecorderSession& session, Prompter& prompter, in
     // A locked recording is reported at once: asking first whether to erase
     // a file that will not be erased helps nobody.
     if (folder != kFolderOther && entry.locked) {
-        const std::string label = Quoted(RecordingLabel(device::FolderLetter(folder), number, entry.mode));
-        const std::string text = Spaced(Spaced(Text(TEXT_WARN_THE_FILE), label), Text(TEXT_IS_LOCKED));
+        const std::string label =
+            Quoted(RecordingLabel(device::FolderLetter(folder), number, entry.mode));
+        const std::string text =
+            Spaced(Spaced(Text(TEXT_WARN_THE_FILE), label), Text(TEXT_IS_LOCKED));
         prompter.tell(kLockedCaption, text, PromptIcon::Exclamation);
         return EraseOutcome::Locked;
     }
     if (askForThisFile) {
         const std::string question =
-            folder == kFolderOther ? Text(TEXT_DELETE_FILE) + entry.name
-                                   : Spaced(Text(TEXT_DELETE_FILE), RecordingLabel(LowerLetter(folder), number, entry.mode));
+            folder == kFolderOther
+                ? Text(TEXT_DELETE_FILE) + entry.name
+                : Spaced(Text(TEXT_DELETE_FILE),
+                         RecordingLabel(LowerLetter(folder), number, entry.mode));
         if (!Ask(prompter, question + Text(TEXT_QUESTION_MARK))) {
             return EraseOutcome::Declined;
         }
@@ -90,18 +99,20 @@ EraseOutcome EraseEntry(device::RecorderSession& session, Prompter& prompter, in
 bool EraseOneFile(device::RecorderSession& session, int folder, int number) {
     std::vector<std::uint8_t> reply(device::DAR_BLOCK_SIZE, 0);
     int transferred = 0;
-    const bool ok = device::DarReadBlocks(device::DarEraseAddress(folder, number), 1, reply, transferred);
+    const bool ok =
+        device::DarReadBlocks(device::DarEraseAddress(folder, number), 1, reply, transferred);
     session.keepLastBuffer(std::move(reply), transferred);
     return ok;
 }
 
 bool EraseReport::allErased() const {
-    return !nothingSelected && std::all_of(items.begin(), items.end(),
-                                           [](const auto& item) { return item.second == EraseOutcome::Erased; });
+    return !nothingSelected && std::all_of(items.begin(), items.end(), [](const auto& item) {
+        return item.second == EraseOutcome::Erased;
+    });
 }
 
-EraseReport EraseFiles(device::RecorderSession& session, Prompter& prompter, int folder, const std::set<int>& entries,
-                       bool suppressConfirm) {
+EraseReport EraseFiles(device::RecorderSession& session, Prompter& prompter, int folder,
+                       const std::set<int>& entries, bool suppressConfirm) {
     EraseReport report;
     const int count = std::min(session.table.count(folder), device::kMaxFileNumber);
     std::set<int> selected;
@@ -117,12 +128,14 @@ EraseReport EraseFiles(device::RecorderSession& session, Prompter& prompter, int
     }
     const int n = static_cast<int>(selected.size());
     if (n > 1 && !suppressConfirm &&
-        !Ask(prompter, Spaced(Spaced(Text(TEXT_DELETE_THE), std::to_string(n)), Text(TEXT_FILES_QUESTION)))) {
+        !Ask(prompter,
+             Spaced(Spaced(Text(TEXT_DELETE_THE), std::to_string(n)), Text(TEXT_FILES_QUESTION)))) {
         return DeclineAll(selected);
     }
     for (auto number = selected.rbegin(); number != selected.rend(); ++number) {
         const bool askForThisFile = n <= 1 && !suppressConfirm;
-        report.items.emplace_back(*number, EraseEntry(session, prompter, folder, *number, askForThisFile));
+        report.items.emplace_back(*number,
+                                  EraseEntry(session, prompter, folder, *number, askForThisFile));
     }
     if (AnySent(report)) {
         session.readDirectory();
@@ -130,8 +143,8 @@ EraseReport EraseFiles(device::RecorderSession& session, Prompter& prompter, int
     return report;
 }
 
-EraseReport EraseFolders(device::RecorderSession& session, Prompter& prompter, const std::set<int>& folders,
-                         bool suppressConfirm) {
+EraseReport EraseFolders(device::RecorderSession& session, Prompter& prompter,
+                         const std::set<int>& folders, bool suppressConfirm) {
     EraseReport report;
     std::set<int> selected;
     for (const int folder : folders) {
@@ -146,24 +159,26 @@ EraseReport EraseFolders(device::RecorderSession& session, Prompter& prompter, c
     }
     const int n = static_cast<int>(selected.size());
     if (n > 1 && !suppressConfirm &&
-        !Ask(prompter,
-             Spaced(Spaced(Text(TEXT_DELETE_FILES_IN_THE), std::to_string(n)), Text(TEXT_FOLDERS_QUESTION)))) {
+        !Ask(prompter, Spaced(Spaced(Text(TEXT_DELETE_FILES_IN_THE), std::to_string(n)),
+                              Text(TEXT_FOLDERS_QUESTION)))) {
         return DeclineAll(selected);
     }
     for (const int folder : selected) {
         if (n <= 1) {
             const std::string question =
                 folder == kFolderOther
-                    ? Text(TEXT_DELETE_MESSAGES_IN) + Quoted("Other") + Text(TEXT_FOLDER_QUESTION_END)
-                    : Spaced(Spaced(Text(TEXT_DELETE_MESSAGES_IN), FolderLabel(folder)), Text(TEXT_FOLDER_QUESTION_END));
+                    ? Text(TEXT_DELETE_MESSAGES_IN) + Quoted("Other") +
+                          Text(TEXT_FOLDER_QUESTION_END)
+                    : Spaced(Spaced(Text(TEXT_DELETE_MESSAGES_IN), FolderLabel(folder)),
+                             Text(TEXT_FOLDER_QUESTION_END));
             if (!Ask(prompter, question)) {
                 report.items.emplace_back(folder, EraseOutcome::Declined);
                 continue;
             }
         }
         if (folder != kFolderOther && HasLockedEntry(session.table, folder) &&
-            !Ask(prompter,
-                 Spaced(Spaced(Text(TEXT_LOCKED_FILES_IN), FolderLabel(folder)), Text(TEXT_DELETE_THEM_QUESTION)))) {
+            !Ask(prompter, Spaced(Spaced(Text(TEXT_LOCKED_FILES_IN), FolderLabel(folder)),
+                                  Text(TEXT_DELETE_THEM_QUESTION)))) {
             report.items.emplace_back(folder, EraseOutcome::Declined);
             continue;
         }

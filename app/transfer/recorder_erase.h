@@ -41,14 +41,14 @@ struct EraseReport {
 // question covers them all (not when `suppressConfirm`, as at the end of a
 // move); with one, that file is asked about. Reads the directory again when
 // a request was sent.
-EraseReport EraseFiles(device::RecorderSession& session, Prompter& prompter, int folder, const std::set<int>& entries,
-                       bool suppressConfirm);
+EraseReport EraseFiles(device::RecorderSession& session, Prompter& prompter, int folder,
+                       const std::set<int>& entries, bool suppressConfirm);
 
 // Erases the folders `folders` (1..5) with one request each, in ascending
 // order. A single folder is always asked about; a voice folder holding a
 // locked recording is asked about once more. Reads the directory again when a
 // request was sent.
-EraseReport EraseFolders(device::RecorderSession& session, Prompter& prompter, const std::set<int>& folders,
-                         bool suppressConfirm);
+EraseReport EraseFolders(device::RecorderSession& session, Prompter& prompter,
+                         const std::set<int>& folders, bool suppressConfirm);
 
 }  // namespace vp::transfer

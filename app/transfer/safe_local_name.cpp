@@ -5,9 +5,13 @@
 namespace vp::transfer {
 namespace {
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
 
-bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsUtf8Continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Cuts `name` to at most `limit` bytes without splitting a UTF-8 sequence.
 void CutAtCharacterBoundary(std::string& name, std::size_t limit) {

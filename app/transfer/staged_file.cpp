@@ -35,7 +35,8 @@ bool StagedFile::create(const std::filesystem::path& folder, const std::string& 
     }
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
         stagingName_ = NewStagingName();
-        fd_ = ::openat(dirFd_, stagingName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd_ = ::openat(dirFd_, stagingName_.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) {
             break;
         }
@@ -68,7 +69,8 @@ bool StagedFile::write(std::span<const std::uint8_t> bytes) {
 
 bool StagedFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     while (fd_ >= 0 && !bytes.empty()) {
-        const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        const ssize_t written =
+            ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -96,7 +98,9 @@ bool StagedFile::moveTo(const std::string& name) {
     return false;
 }
 
-bool StagedFile::commit() { return moveTo(name_); }
+bool StagedFile::commit() {
+    return moveTo(name_);
+}
 
 std::string StagedFile::keepAsPartial() {
     const std::string partial = name_ + kPartialSuffix;

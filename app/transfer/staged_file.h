@@ -19,7 +19,7 @@ namespace vp::transfer {
 inline constexpr const char* kPartialSuffix = ".partial";
 
 class StagedFile {
-public:
+  public:
     StagedFile() = default;
     ~StagedFile() { discard(); }
     StagedFile(const StagedFile&) = delete;
@@ -48,7 +48,7 @@ public:
     // Closes and removes the staging file. Nothing happens when none is open.
     void discard();
 
-private:
+  private:
     bool moveTo(const std::string& name);
     void closeAll();
 

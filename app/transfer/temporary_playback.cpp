@@ -18,7 +18,8 @@ bool PrepareTemporaryPlaybackFolder() {
         return false;
     }
     struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid()) {
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::getuid()) {
         return false;  // a link, a file, or somebody else's folder
     }
     if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
@@ -27,6 +28,8 @@ bool PrepareTemporaryPlaybackFolder() {
     return true;
 }
 
-void DeleteTemporaryPlaybackFile() { ::unlink(TemporaryPlaybackPath().c_str()); }
+void DeleteTemporaryPlaybackFile() {
+    ::unlink(TemporaryPlaybackPath().c_str());
+}
 
 }  // namespace vp::transfer

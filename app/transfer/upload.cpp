@@ -26,7 +26,7 @@ constexpr const char* kNonVoiceCaption = "Voice Parlex!";
 
 // The local file, open for reading while one upload runs.
 class LocalFile {
-public:
+  public:
     explicit LocalFile(const std::filesystem::path& path)
         : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     ~LocalFile() {
@@ -61,7 +61,7 @@ public:
         return total;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -100,19 +100,21 @@ std::optional<StreamPlan> CheckFile(const device::RecorderSession& session, Prom
         return StreamPlan{length + DAR_BLOCK_SIZE, 1};
     }
     const std::optional<int> fileMode = RecordingHeaderMode(std::span(header).first(headerBytes));
-    const std::optional<int> deviceMode = fileMode ? DeviceModeForFileMode(*fileMode) : std::nullopt;
+    const std::optional<int> deviceMode =
+        fileMode ? DeviceModeForFileMode(*fileMode) : std::nullopt;
     if (!deviceMode) {
         prompter.tell(kNonVoiceCaption, Text(TEXT_NON_VOICE_FILE));
         return std::nullopt;
     }
-    return StreamPlan{length - static_cast<std::uint32_t>(kRecordingHeaderSize), static_cast<std::uint8_t>(*deviceMode)};
+    return StreamPlan{length - static_cast<std::uint32_t>(kRecordingHeaderSize),
+                      static_cast<std::uint8_t>(*deviceMode)};
 }
 
 // Reads the next `bytes` of the file into the start of the data area and
 // clears the rest of the last block; false (with a message) when the file
 // ends early.
-bool FillChunk(const LocalFile& file, device::WriteParameterBlock& block, std::size_t bytes, int blocks,
-               Prompter& prompter, const std::string& name) {
+bool FillChunk(const LocalFile& file, device::WriteParameterBlock& block, std::size_t bytes,
+               int blocks, Prompter& prompter, const std::string& name) {
     const std::span<std::uint8_t> data = block.data();
     const std::size_t got = file.read(data.first(bytes));
     std::fill(data.begin() + static_cast<std::ptrdiff_t>(got),
@@ -125,14 +127,15 @@ bool FillChunk(const LocalFile& file, device::WriteParameterBlock& block, std::s
 }
 
 // The data requests: full 16 KB chunks, then the remaining blocks.
-bool SendData(const LocalFile& file, device::WriteParameterBlock& block, std::uint32_t dataLength, int folder,
-              CopyProgress& progress, Prompter& prompter, const std::string& name) {
+bool SendData(const LocalFile& file, device::WriteParameterBlock& block, std::uint32_t dataLength,
+              int folder, CopyProgress& progress, Prompter& prompter, const std::string& name) {
     const device::StreamChunks plan = device::PlanStreamWrite(dataLength);
     const std::uint32_t address = device::DAR_ADDR_UPLOAD_DATA + static_cast<std::uint32_t>(folder);
     progress.setRange(static_cast<int>(plan.fullChunks + 1));
     for (std::uint32_t k = 1; k <= plan.fullChunks; ++k) {
         PublishChunk(progress, static_cast<int>(k));
-        if (!FillChunk(file, block, device::kWriteChunkBytes, device::kWriteChunkBlocks, prompter, name)) {
+        if (!FillChunk(file, block, device::kWriteChunkBytes, device::kWriteChunkBlocks, prompter,
+                       name)) {
             return false;
         }
         if (!block.send(address, device::kWriteChunkBlocks)) {
@@ -155,8 +158,9 @@ bool SendData(const LocalFile& file, device::WriteParameterBlock& block, std::ui
     return true;
 }
 
-UploadResult SendFile(const LocalFile& file, const device::FileStatus& status, const StreamPlan& plan, int folder,
-                      CopyProgress& progress, Prompter& prompter) {
+UploadResult SendFile(const LocalFile& file, const device::FileStatus& status,
+                      const StreamPlan& plan, int folder, CopyProgress& progress,
+                      Prompter& prompter) {
     progress.setPosition(0);
     progress.show();
     progress.setFileLine(status.name);
@@ -173,7 +177,8 @@ UploadResult SendFile(const LocalFile& file, const device::FileStatus& status, c
         failed = true;
     } else {
         // The information block already was the first block of an Other file's stream.
-        const std::uint32_t dataLength = plan.streamLength - (folder == kFolderOther ? DAR_BLOCK_SIZE : 0);
+        const std::uint32_t dataLength =
+            plan.streamLength - (folder == kFolderOther ? DAR_BLOCK_SIZE : 0);
         failed = !SendData(file, *block, dataLength, folder, progress, prompter, status.name);
     }
     // The closing request goes out even after a failure, so the recorder ends the upload.
@@ -186,8 +191,8 @@ UploadResult SendFile(const LocalFile& file, const device::FileStatus& status, c
 
 }  // namespace
 
-UploadResult UploadOneFile(device::RecorderSession& session, Prompter& prompter, CopyProgress& progress,
-                           const std::filesystem::path& path, int folder) {
+UploadResult UploadOneFile(device::RecorderSession& session, Prompter& prompter,
+                           CopyProgress& progress, const std::filesystem::path& path, int folder) {
     const std::string name = path.filename().string();
     const LocalFile file(path);
     if (!file.isRegular()) {
@@ -238,9 +243,10 @@ std::vector<UploadItemOutcome> UploadSelection(device::RecorderSession& session,
             }
             const std::string name = items[i].filename().string();
             if (const int existing = FindOtherEntry(session.table, name); existing != 0) {
-                const PromptAnswer answer =
-                    prompter.ask(Text(TEXT_CONFIRM), Text(TEXT_RUD_CONTAINS_FILE) + Quoted(name) + Text(TEXT_RUD_REPLACE_QUESTION),
-                                 PromptButtons::YesNoCancel, PromptIcon::Question);
+                const PromptAnswer answer = prompter.ask(
+                    Text(TEXT_CONFIRM),
+                    Text(TEXT_RUD_CONTAINS_FILE) + Quoted(name) + Text(TEXT_RUD_REPLACE_QUESTION),
+                    PromptButtons::YesNoCancel, PromptIcon::Question);
                 if (answer != PromptAnswer::Yes) {
                     outcomes[i] = UploadItemOutcome::Declined;
                     if (answer == PromptAnswer::Cancel) {
@@ -258,7 +264,8 @@ std::vector<UploadItemOutcome> UploadSelection(device::RecorderSession& session,
             outcomes[i] = UploadItemOutcome::Refused;
             break;
         }
-        outcomes[i] = result == UploadResult::Uploaded ? UploadItemOutcome::Uploaded : UploadItemOutcome::TransferFailed;
+        outcomes[i] = result == UploadResult::Uploaded ? UploadItemOutcome::Uploaded
+                                                       : UploadItemOutcome::TransferFailed;
         session.readDirectory();
         namesCurrent = false;
         if (progress.cancelled()) {

@@ -21,19 +21,20 @@ inline constexpr int kMaxFilesOnRecorder = 255;
 enum class UploadResult {
     Refused,         // a check failed; nothing was sent (the user was told)
     Uploaded,        // every request succeeded
-    TransferFailed,  // a request failed part way ("Transfer Error n.") or the file could not be read
+    TransferFailed,  // a request failed part way ("Transfer Error n.") or the file could not be
+                     // read
 };
 
 // Uploads the local file `path` into recorder folder `folder` (1..5). The
 // local file is only read, never changed.
-UploadResult UploadOneFile(device::RecorderSession& session, Prompter& prompter, CopyProgress& progress,
-                           const std::filesystem::path& path, int folder);
+UploadResult UploadOneFile(device::RecorderSession& session, Prompter& prompter,
+                           CopyProgress& progress, const std::filesystem::path& path, int folder);
 
 enum class UploadItemOutcome {
-    NotReached,      // the selection stopped before this item
-    Directory,       // a folder, passed over
-    Declined,        // an Other file of this name exists and the user kept it (No or Cancel)
-    Refused,         // refused by a check; the selection stopped here
+    NotReached,  // the selection stopped before this item
+    Directory,   // a folder, passed over
+    Declined,    // an Other file of this name exists and the user kept it (No or Cancel)
+    Refused,     // refused by a check; the selection stopped here
     Uploaded,
     TransferFailed,
 };

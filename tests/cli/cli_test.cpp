@@ -49,11 +49,13 @@ struct CliRig {
         return emulator ? emulator->state() : sim::RecorderState{};
     }
     // Runs voiceparlex-cli --device sim:<recorder> ARGS with `input` as a terminal when `terminal`.
-    CliRun cli(std::vector<std::string> args, const std::string& input = "", bool terminal = false) {
+    CliRun cli(std::vector<std::string> args, const std::string& input = "",
+               bool terminal = false) {
         args.insert(args.begin(), {"--device", "sim:" + recorder.string()});
         return runRaw(args, input, terminal);
     }
-    static CliRun runRaw(const std::vector<std::string>& args, const std::string& input = "", bool terminal = false) {
+    static CliRun runRaw(const std::vector<std::string>& args, const std::string& input = "",
+                         bool terminal = false) {
         std::istringstream in(input);
         std::ostringstream out;
         std::ostringstream err;
@@ -101,8 +103,8 @@ TEST_F(CliTest, RoundTripOfARecordingAndAnOrdinaryFile) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadAll(back / "A001.SP"), ReadAll(talk));  // the recording with its header
     EXPECT_EQ(ReadAll(back / "notes.txt"), ReadAll(notes));
-    EXPECT_EQ(run.out, (back / "A001.SP").string() + "  50008 bytes\n" + (back / "notes.txt").string() +
-                           "  40000 bytes\n");
+    EXPECT_EQ(run.out, (back / "A001.SP").string() + "  50008 bytes\n" +
+                           (back / "notes.txt").string() + "  40000 bytes\n");
 
     run = cli({"--yes", "rm", "A001.SP", "Other/notes.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -137,16 +139,31 @@ TEST_F(CliTest, Refusals) {
         };
     };
     const std::vector<Case> cases = {
-        {"non-voice file to a voice folder", [](sim::RecorderState&) {}, {"put", "TEXT", "--to", "B"},
+        {"non-voice file to a voice folder",
+         [](sim::RecorderState&) {},
+         {"put", "TEXT", "--to", "B"},
          "Warn: Can not copy non-voice files to Folder A,B,C,D.\n"},
-        {"255 files", fill(255), {"put", "FILE", "--to", "D"},
+        {"255 files",
+         fill(255),
+         {"put", "FILE", "--to", "D"},
          "Warn: The total file number in Voice Parlex !  can not exceed 255.\n"},
-        {"full recorder", [](sim::RecorderState& state) { state.capacity = 4000; }, {"put", "FILE", "--to", "A"},
+        {"full recorder",
+         [](sim::RecorderState& state) { state.capacity = 4000; },
+         {"put", "FILE", "--to", "A"},
          "No enough space on Voice Parlex!\n"},
-        {"locked recording", [](sim::RecorderState& state) { state.folder(3).push_back({2, true, {1}, {}}); },
-         {"--yes", "rm", "C001"}, "Warn: The file \"C001.SP\" is locked.\n"},
-        {"unknown item", [](sim::RecorderState&) {}, {"get", "A001"}, "voiceparlex-cli: there is no A001 on the recorder\n"},
-        {"no Other area", [](sim::RecorderState& state) { state.otherPresent = false; }, {"put", "TEXT", "--to", "Other"},
+        {"locked recording",
+         [](sim::RecorderState& state) {
+             state.folder(3).push_back({2, true, {1}, {}});
+         },
+         {"--yes", "rm", "C001"},
+         "Warn: The file \"C001.SP\" is locked.\n"},
+        {"unknown item",
+         [](sim::RecorderState&) {},
+         {"get", "A001"},
+         "voiceparlex-cli: there is no A001 on the recorder\n"},
+        {"no Other area",
+         [](sim::RecorderState& state) { state.otherPresent = false; },
+         {"put", "TEXT", "--to", "Other"},
          "voiceparlex-cli: the recorder has no area Other\n"},
     };
     for (const Case& c : cases) {
@@ -176,13 +193,15 @@ TEST_F(CliTest, QuestionsAreAskedOnTheTerminalOrAnsweredNo) {
 
     CliRun run = cli({"rm", "A001"});  // no terminal: No
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Would you delete the file a001.SP? no (no terminal to ask on; --yes answers yes)\n");
+    EXPECT_EQ(run.err,
+              "Would you delete the file a001.SP? no (no terminal to ask on; --yes answers yes)\n");
     EXPECT_EQ(cli({"--no", "rm", "A001"}).status, 1);
     EXPECT_EQ(recorderState().folder(1).size(), 2u);
 
     run = cli({"rm", "A001", "A002"}, "maybe\ny\n", true);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "Would you delete the 2 files ? [y/n] Please answer y (yes) or n (no). [y/n] ");
+    EXPECT_EQ(run.err,
+              "Would you delete the 2 files ? [y/n] Please answer y (yes) or n (no). [y/n] ");
     EXPECT_TRUE(recorderState().folder(1).empty());
 
     // Replacing a local file: asked with Cancel when several files are copied.
@@ -214,7 +233,8 @@ TEST_F(CliTest, RecorderNotFoundAndJapaneseMessages) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Can not detect the device, please check the connection.\n");
     run = cli({"--lang", "ja", "info"});
-    EXPECT_EQ(run.err, "VPを接続できませんでした。VPをパソコンから取り外し、もう一度接続してください。\n");
+    EXPECT_EQ(run.err,
+              "VPを接続できませんでした。VPをパソコンから取り外し、もう一度接続してください。\n");
     run = runRaw({"--device", "sim:" + (temp.path() / "nothing").string(), "info"});
     EXPECT_EQ(run.status, 1);
 }
@@ -244,7 +264,8 @@ TEST_F(CliTest, UsageErrorsAndHelp) {
     }
     CliRun run = runRaw({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* command : {"info", "ls", "get ITEM", "put FILE", "rm ITEM", "format --flash-dir", "decode FILE"}) {
+    for (const char* command :
+         {"info", "ls", "get ITEM", "put FILE", "rm ITEM", "format --flash-dir", "decode FILE"}) {
         EXPECT_NE(run.out.find(command), std::string::npos) << command;
     }
     run = runRaw({"get", "--help"});
@@ -265,7 +286,9 @@ TEST_F(CliTest, FormatRewritesTheRecorderAfterYes) {
 
     CliRun run = cli({"format", "--flash-dir", flash.string()});  // no terminal: No
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Would you format the Voice Parlex ! ? no (no terminal to ask on; --yes answers yes)\n");
+    EXPECT_EQ(
+        run.err,
+        "Would you format the Voice Parlex ! ? no (no terminal to ask on; --yes answers yes)\n");
     EXPECT_EQ(recorderState().totalFiles(), 7);
 
     run = cli({"--yes", "format", "--flash-dir", flash.string()});
@@ -276,7 +299,8 @@ TEST_F(CliTest, FormatRewritesTheRecorderAfterYes) {
     fs::remove(flash / "voice.bin");
     run = cli({"--yes", "format", "--flash-dir", flash.string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("Warn: can not find flash files or flash files error."), std::string::npos);
+    EXPECT_NE(run.err.find("Warn: can not find flash files or flash files error."),
+              std::string::npos);
 }
 
 TEST_F(CliTest, DecodeWritesAWavFileAtTheModesRate) {
@@ -288,7 +312,8 @@ TEST_F(CliTest, DecodeWritesAWavFileAtTheModesRate) {
     };
     const std::vector<Case> cases = {
         {transfer::kFileMusicLp, 28 * 100, 8000, 100 * 128},
-        {transfer::kFileMusicSp, 32 * 100 + 5, 16000, 100 * 128},  // a trailing partial frame gives nothing
+        {transfer::kFileMusicSp, 32 * 100 + 5, 16000,
+         100 * 128},  // a trailing partial frame gives nothing
         {transfer::kFileSpeechLp, 180 * 3, 8000, 3 * 2400},
         {transfer::kFileSpeechSp, 360 * 2, 16000, 2 * 4800},
         {transfer::kFileSpeechHq, 720 * 2, 16000, 2 * 4800},
@@ -314,7 +339,8 @@ TEST_F(CliTest, DecodeWritesAWavFileAtTheModesRate) {
         EXPECT_EQ(wav[34], 16);
     }
     WriteAll(local / "plain.txt", Pattern(100));
-    CliRun run = runRaw({"decode", (local / "plain.txt").string(), "-o", (local / "p.wav").string()});
+    CliRun run =
+        runRaw({"decode", (local / "plain.txt").string(), "-o", (local / "p.wav").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Invalid file format.\n");
     EXPECT_FALSE(fs::exists(local / "p.wav"));
@@ -338,7 +364,9 @@ struct ProgramTest : CliTest {
         return run;
     }
     std::string quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
-    std::string voiceparlex() const { return quoted(VP_CLI_PROGRAM) + " --device sim:" + quoted(recorder) + " "; }
+    std::string voiceparlex() const {
+        return quoted(VP_CLI_PROGRAM) + " --device sim:" + quoted(recorder) + " ";
+    }
 };
 
 TEST_F(ProgramTest, RoundTripThroughTheBuiltPrograms) {

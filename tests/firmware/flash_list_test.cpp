@@ -27,8 +27,8 @@ TEST(FlashList, EntriesTokensAndAddresses) {
 }
 
 TEST(FlashList, MalformedLinesMakeTheListInvalid) {
-    for (const char* text : {"[RUD]\nonly-one-token\n", "[RUD]\na 10 extra\n", "[RUD]\nimage.bin zz\n",
-                             "[RUD]\nok.bin 10\nbad line here\n"}) {
+    for (const char* text : {"[RUD]\nonly-one-token\n", "[RUD]\na 10 extra\n",
+                             "[RUD]\nimage.bin zz\n", "[RUD]\nok.bin 10\nbad line here\n"}) {
         EXPECT_FALSE(ParseFlashList(text).has_value()) << text;
     }
 }
@@ -63,8 +63,9 @@ TEST(FlashImage, ChecksumHeaderAndBlocks) {
     image.length = 4;
     EXPECT_EQ(FlashChecksum(image), 0x444C);
     const auto header = FlashHeaderBlock(image, 0x1F0000);
-    EXPECT_EQ(std::vector<std::uint8_t>(header.begin(), header.begin() + 10),
-              (std::vector<std::uint8_t>{0xC1, 0xB7, 0x44, 0x4C, 0x00, 0x04, 0x00, 0x1F, 0x00, 0x00}));
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(header.begin(), header.begin() + 10),
+        (std::vector<std::uint8_t>{0xC1, 0xB7, 0x44, 0x4C, 0x00, 0x04, 0x00, 0x1F, 0x00, 0x00}));
     EXPECT_EQ(header[20], 0xAB);  // the image's own bytes follow the header fields
     EXPECT_EQ(header[511], 0);
 

@@ -128,9 +128,11 @@ TEST_F(FlashWriterTest, RefusedListWritesNothing) {
          "Warn: can not find flash files or flash files error."},
         {"missing program", [](const fs::path& d) { fs::remove(d / kFlashWriterImageName); },
          "Warn: can not find flash files or flash files error."},
-        {"bad line", [](const fs::path& d) { std::ofstream(d / kFlashListName, std::ios::app) << "x y z\n"; },
+        {"bad line",
+         [](const fs::path& d) { std::ofstream(d / kFlashListName, std::ios::app) << "x y z\n"; },
          "Warn: can not find flash files or flash files error."},
-        {"image too large", [](const fs::path& d) { WriteAll(d / "image2.bin", Pattern(kFlashImageLimit)); },
+        {"image too large",
+         [](const fs::path& d) { WriteAll(d / "image2.bin", Pattern(kFlashImageLimit)); },
          "File exceed size limit."},
     };
     for (const Case& c : cases) {

@@ -71,13 +71,14 @@ TEST_F(DownloadTest, NamesHeadersAndSizesFollowTheMode) {
         std::vector<std::uint16_t> blocks;
     };
     const std::vector<Case> cases = {
-        {3, 1, 3, 32256, "C001.HQ", 5, {63}},    // exactly one full chunk
+        {3, 1, 3, 32256, "C001.HQ", 5, {63}},      // exactly one full chunk
         {1, 1, 4, 32257, "A001.dat", 4, {63, 1}},  // one byte more: a one-block chunk
-        {2, 1, 5, 100, "B001.dat", 0, {1}},      // Music SP is saved raw
+        {2, 1, 5, 100, "B001.dat", 0, {1}},        // Music SP is saved raw
         {4, 1, 1, 64512, "D001.LP", 1, {63, 63}},
     };
     for (const Case& c : cases) {
-        rig.addRecording(c.folder, static_cast<std::uint8_t>(c.deviceMode), Pattern(c.length, c.number));
+        rig.addRecording(c.folder, static_cast<std::uint8_t>(c.deviceMode),
+                         Pattern(c.length, c.number));
     }
     rig.connect();
     for (const Case& c : cases) {
@@ -122,7 +123,8 @@ TEST_F(DownloadTest, ReplaceQuestionDecidesAndNeverLosesTheOldFile) {
     const auto& question = rig.prompter.shown()[0];
     EXPECT_EQ(question.caption, "Confirm");
     EXPECT_EQ(question.text,
-              "This folder already contains a file named \"A001.LP\"\n\r\n\r would you like to replace the file ?");
+              "This folder already contains a file named \"A001.LP\"\n\r\n\r would you like to "
+              "replace the file ?");
     EXPECT_EQ(question.buttons, PromptButtons::YesNo);
     EXPECT_EQ(question.icon, PromptIcon::Question);
 
@@ -169,9 +171,15 @@ TEST_F(DownloadTest, FailurePartWayIsToldAndLeavesTheOldFileIntact) {
         local.connect();
         WriteAll(local.local.path() / "A001.SP", {9, 9});
         switch (fault) {
-            case Fault::FailContinuation: local.recorder->faults().failAddresses.insert(0xE101); break;
-            case Fault::FailSecondRequest: local.recorder->faults().failRequest = 2; break;
-            case Fault::Unplug: local.recorder->faults().unplugAfter = 1; break;
+            case Fault::FailContinuation:
+                local.recorder->faults().failAddresses.insert(0xE101);
+                break;
+            case Fault::FailSecondRequest:
+                local.recorder->faults().failRequest = 2;
+                break;
+            case Fault::Unplug:
+                local.recorder->faults().unplugAfter = 1;
+                break;
         }
         RecorderDownload copy(local.session, local.prompter, local.progress);
         local.prompter.queue(PromptAnswer::Yes);
@@ -182,7 +190,8 @@ TEST_F(DownloadTest, FailurePartWayIsToldAndLeavesTheOldFileIntact) {
         EXPECT_EQ(fs::file_size(local.local.path() / "A001.SP.partial"), 8u + 32256u);
         ASSERT_EQ(local.prompter.shown().size(), 2u);
         EXPECT_EQ(local.prompter.shown()[1].text,
-                  "Voice Parlex! stopped sending \"A001.SP\".\nThe part copied is kept as \"A001.SP.partial\".");
+                  "Voice Parlex! stopped sending \"A001.SP\".\nThe part copied is kept as "
+                  "\"A001.SP.partial\".");
         EXPECT_EQ(local.recorder->requests().size(), 2u);  // nothing sent after the failure
     }
 }
@@ -190,8 +199,10 @@ TEST_F(DownloadTest, FailurePartWayIsToldAndLeavesTheOldFileIntact) {
 TEST_F(DownloadTest, FileThatCannotBeCreatedIsSkippedQuietly) {
     rig.addRecording(1, 1, Pattern(100));
     rig.connect();
-    EXPECT_EQ(download.prepare(1, 1, rig.local.path() / "missing", false), PrepareOutcome::CannotCreate);
-    EXPECT_EQ(download.prepare(1, 2, rig.local.path(), false), PrepareOutcome::Skipped);  // no such entry
+    EXPECT_EQ(download.prepare(1, 1, rig.local.path() / "missing", false),
+              PrepareOutcome::CannotCreate);
+    EXPECT_EQ(download.prepare(1, 2, rig.local.path(), false),
+              PrepareOutcome::Skipped);  // no such entry
     EXPECT_EQ(download.prepare(6, 1, rig.local.path(), false), PrepareOutcome::Skipped);
     EXPECT_TRUE(rig.prompter.shown().empty());
 }
@@ -273,9 +284,11 @@ TEST_F(PlaybackTest, RecordingIsCopiedIntoAPrivateFolderAndChecked) {
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
     // A Music SP recording is saved without a header, which the check refuses.
-    EXPECT_FALSE(PrepareRecorderPlayback(rig.session, rig.prompter, rig.progress, 1, 2).has_value());
+    EXPECT_FALSE(
+        PrepareRecorderPlayback(rig.session, rig.prompter, rig.progress, 1, 2).has_value());
     EXPECT_EQ(rig.prompter.texts().back(), "Invalid file format.");
-    EXPECT_FALSE(PrepareRecorderPlayback(rig.session, rig.prompter, rig.progress, 5, 1).has_value());
+    EXPECT_FALSE(
+        PrepareRecorderPlayback(rig.session, rig.prompter, rig.progress, 5, 1).has_value());
     EXPECT_EQ(rig.prompter.texts().back(), "Please select file first.");
 
     DeleteTemporaryPlaybackFile();
@@ -292,7 +305,8 @@ TEST_F(PlaybackTest, PlantedLinksAreNeverFollowed) {
     const fs::path folder = TemporaryPlaybackPath().parent_path();
     fs::create_directories(rig.local.path() / "elsewhere");
     fs::create_directory_symlink(rig.local.path() / "elsewhere", folder);
-    EXPECT_FALSE(PrepareRecorderPlayback(rig.session, rig.prompter, rig.progress, 1, 1).has_value());
+    EXPECT_FALSE(
+        PrepareRecorderPlayback(rig.session, rig.prompter, rig.progress, 1, 1).has_value());
     EXPECT_TRUE(fs::is_empty(rig.local.path() / "elsewhere"));
 
     // A link in place of the file inside a proper folder: replaced.
@@ -315,9 +329,11 @@ TEST_F(PlaybackTest, FailedCopyLeavesNoFileToPlay) {
     rig.addRecording(1, 2, Pattern(70000));
     rig.connect();
     rig.recorder->faults().unplugAfter = 1;
-    EXPECT_FALSE(PrepareRecorderPlayback(rig.session, rig.prompter, rig.progress, 1, 1).has_value());
+    EXPECT_FALSE(
+        PrepareRecorderPlayback(rig.session, rig.prompter, rig.progress, 1, 1).has_value());
     EXPECT_FALSE(fs::exists(TemporaryPlaybackPath()));
-    EXPECT_EQ(rig.prompter.texts(), (std::vector<std::string>{"Voice Parlex! stopped sending \"A001.SP\"."}));
+    EXPECT_EQ(rig.prompter.texts(),
+              (std::vector<std::string>{"Voice Parlex! stopped sending \"A001.SP\"."}));
 }
 
 }  // namespace

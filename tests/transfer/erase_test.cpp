@@ -67,7 +67,8 @@ TEST_F(EraseTest, SingleLockedRecordingShowsOnlyTheLockedMessage) {
     rig.addRecording(2, 2, Pattern(100), true);
     rig.connect();
     eraseFiles(2, {1});
-    EXPECT_EQ(rig.prompter.texts(), (std::vector<std::string>{"Warn: The file \"B001.SP\" is locked."}));
+    EXPECT_EQ(rig.prompter.texts(),
+              (std::vector<std::string>{"Warn: The file \"B001.SP\" is locked."}));
     EXPECT_TRUE(rig.addresses().empty());  // nothing erased, no directory read
 }
 
@@ -114,21 +115,24 @@ TEST_F(EraseTest, FoldersWithTheirQuestions) {
 
     EXPECT_TRUE(EraseFolders(rig.session, rig.prompter, {3}, false).allErased());
     EXPECT_EQ(eraseRequests(), (std::vector<std::uint32_t>{0x1300}));
-    EXPECT_EQ(rig.prompter.texts(), (std::vector<std::string>{"Would you delete the messages in \"Folder C\" ?"}));
+    EXPECT_EQ(rig.prompter.texts(),
+              (std::vector<std::string>{"Would you delete the messages in \"Folder C\" ?"}));
 
     rig.prompter.clear();
     rig.recorder->clearRequests();
     rig.prompter.queue(PromptAnswer::Yes);
     rig.prompter.queue(PromptAnswer::No);
     EXPECT_FALSE(EraseFolders(rig.session, rig.prompter, {4}, false).allErased());
-    EXPECT_EQ(rig.prompter.texts().back(), "There 're locked files in \"Folder D\" , would you delete them ?");
+    EXPECT_EQ(rig.prompter.texts().back(),
+              "There 're locked files in \"Folder D\" , would you delete them ?");
     EXPECT_TRUE(rig.addresses().empty());
 
     rig.prompter.clear();
     EXPECT_TRUE(EraseFolders(rig.session, rig.prompter, {4, 5}, false).allErased());
-    EXPECT_EQ(rig.prompter.texts(), (std::vector<std::string>{
-                                        "Would you delete the files in the 2 folders ?",
-                                        "There 're locked files in \"Folder D\" , would you delete them ?"}));
+    EXPECT_EQ(rig.prompter.texts(),
+              (std::vector<std::string>{
+                  "Would you delete the files in the 2 folders ?",
+                  "There 're locked files in \"Folder D\" , would you delete them ?"}));
     EXPECT_EQ(eraseRequests(), (std::vector<std::uint32_t>{0x1400, 0x1500}));
     EXPECT_EQ(rig.session.table.totalFiles, 0u);
 }
@@ -162,7 +166,8 @@ TEST_F(EraseTest, FormatNeedsConnectionConsentAndIdentity) {
     rig.recorder->clearRequests();
     EXPECT_EQ(FormatRecorder(rig.session, rig.prompter, run), FormatOutcome::FlashWriterRan);
     EXPECT_EQ(flashRuns, 1);
-    EXPECT_EQ(rig.addresses(), (std::vector<std::uint32_t>{0xFF00}));  // the directory, read after the writer
+    EXPECT_EQ(rig.addresses(),
+              (std::vector<std::uint32_t>{0xFF00}));  // the directory, read after the writer
 }
 
 }  // namespace

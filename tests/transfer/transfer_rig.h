@@ -48,7 +48,7 @@ struct RecordingProgress : CopyProgress {
 
 // A folder of the test's own, removed afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "vp-transfer-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
@@ -61,7 +61,7 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -80,10 +80,12 @@ inline std::vector<std::uint8_t> ReadAll(const fs::path& path) {
 
 inline void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+inline std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> a,
+                                        const std::vector<std::uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -97,7 +99,8 @@ struct TransferRig : device::testing::RecorderRig {
     TransferRig() { useNtWithRecorderOnDrive2(); }
 
     sim::RecorderState& state() { return recorder->state(); }
-    void addRecording(int folder, std::uint8_t mode, std::vector<std::uint8_t> stream, bool locked = false) {
+    void addRecording(int folder, std::uint8_t mode, std::vector<std::uint8_t> stream,
+                      bool locked = false) {
         state().folder(folder).push_back(sim::StoredFile{mode, locked, std::move(stream), {}});
     }
     void addOther(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -131,7 +134,7 @@ struct TransferRig : device::testing::RecorderRig {
 
 // Points the system's temporary folder at `folder` for one test.
 class TemporaryFolderOverride {
-public:
+  public:
     explicit TemporaryFolderOverride(const fs::path& folder) {
         if (const char* old = std::getenv("TMPDIR")) {
             old_ = old;
@@ -146,7 +149,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string old_;
 };
 

@@ -7,8 +7,8 @@
 
 #include "file_info_block.h"
 #include "recording_format.h"
-#include "upload.h"
 #include "transfer_rig.h"
+#include "upload.h"
 
 namespace vp::transfer {
 namespace {
@@ -20,7 +20,9 @@ using testing::TransferRig;
 using testing::WriteAll;
 namespace fs = std::filesystem;
 
-std::string StoredName(const sim::StoredFile& file) { return device::ParseOtherInfoBlock(file.stream).name; }
+std::string StoredName(const sim::StoredFile& file) {
+    return device::ParseOtherInfoBlock(file.stream).name;
+}
 
 struct UploadTest : ::testing::Test {
     TransferRig rig;
@@ -30,7 +32,8 @@ struct UploadTest : ::testing::Test {
         WriteAll(path, bytes);
         return path;
     }
-    fs::path recording(const std::string& name, int fileMode, std::size_t streamLength, unsigned seed = 1) {
+    fs::path recording(const std::string& name, int fileMode, std::size_t streamLength,
+                       unsigned seed = 1) {
         const auto header = MakeRecordingHeader(fileMode);
         return localFile(name, Concat({header.begin(), header.end()}, Pattern(streamLength, seed)));
     }
@@ -91,7 +94,8 @@ TEST_F(UploadTest, ChecksRefuseInTheirOrder) {
 
     EXPECT_EQ(upload(music, 2), UploadResult::Refused);
     EXPECT_EQ(rig.prompter.shown().back().caption, "Voice Parlex!");
-    EXPECT_EQ(rig.prompter.shown().back().text, "Warn: Can not copy non-voice files to Folder A,B,C,D.");
+    EXPECT_EQ(rig.prompter.shown().back().text,
+              "Warn: Can not copy non-voice files to Folder A,B,C,D.");
     EXPECT_EQ(upload(tiny, 1), UploadResult::Refused);
     EXPECT_EQ(upload(text, 4), UploadResult::Refused);
     EXPECT_TRUE(rig.recorder->requests().empty());
@@ -114,16 +118,20 @@ TEST_F(UploadTest, RecorderLimits) {
         // 1,000 bytes with 2,024 free: 2,024 is not more than 1,000 + 1,024.
         {"space", 2024, 0, 0, 1000, 5, "No enough space on Voice Parlex!"},
         {"255 files", 1 << 24, 100, 100, 10, 5, nullptr},
-        {"100 in a folder", 1 << 24, 100, 0, 10, 1, "Warn: The total file number in one folder can not exceed 100."},
+        {"100 in a folder", 1 << 24, 100, 0, 10, 1,
+         "Warn: The total file number in one folder can not exceed 100."},
         {"size limit", 1LL << 26, 0, 0, 0xFFFFFF, 5, "File exceed size limit."},
     };
     for (const Case& c : cases) {
         TransferRig local;
         local.state().capacity = c.capacity;
-        for (int i = 0; i < c.filesInA; ++i) local.addRecording(1, 1, {1});
-        for (int i = 0; i < c.filesInB; ++i) local.addRecording(2, 1, {1});
+        for (int i = 0; i < c.filesInA; ++i)
+            local.addRecording(1, 1, {1});
+        for (int i = 0; i < c.filesInB; ++i)
+            local.addRecording(2, 1, {1});
         if (c.filesInA + c.filesInB == 200) {
-            for (int i = 0; i < 55; ++i) local.addRecording(3, 1, {1});
+            for (int i = 0; i < 55; ++i)
+                local.addRecording(3, 1, {1});
         }
         local.connect();
         const fs::path path = local.local.path() / "file";
@@ -131,11 +139,13 @@ TEST_F(UploadTest, RecorderLimits) {
             std::ofstream(path, std::ios::binary).close();
             fs::resize_file(path, c.length);
         }
-        EXPECT_EQ(UploadOneFile(local.session, local.prompter, local.progress, path, c.folder), UploadResult::Refused)
+        EXPECT_EQ(UploadOneFile(local.session, local.prompter, local.progress, path, c.folder),
+                  UploadResult::Refused)
             << c.what;
         ASSERT_EQ(local.prompter.texts().size(), 1u) << c.what;
         EXPECT_EQ(local.prompter.texts()[0],
-                  c.message ? c.message : "Warn: The total file number in Voice Parlex !  can not exceed 255.")
+                  c.message ? c.message
+                            : "Warn: The total file number in Voice Parlex !  can not exceed 255.")
             << c.what;
         EXPECT_TRUE(local.recorder->requests().empty()) << c.what;
     }
@@ -170,13 +180,18 @@ TEST_F(UploadTest, TheFourTransferErrors) {
         } else {
             local.recorder->faults().failRequest = c.failRequest;
         }
-        const auto outcomes = UploadSelection(local.session, local.prompter, local.progress, 1, {path, next});
+        const auto outcomes =
+            UploadSelection(local.session, local.prompter, local.progress, 1, {path, next});
         EXPECT_EQ(local.prompter.texts().at(0), "Transfer Error " + std::to_string(c.error) + ".");
         EXPECT_EQ(outcomes[0], UploadItemOutcome::TransferFailed) << c.error;
-        EXPECT_NE(outcomes[1], UploadItemOutcome::NotReached) << c.error;  // a transfer error does not stop the loop
+        EXPECT_NE(outcomes[1], UploadItemOutcome::NotReached)
+            << c.error;  // a transfer error does not stop the loop
         auto sent = local.addresses();
-        sent.erase(std::remove_if(sent.begin(), sent.end(), [](std::uint32_t a) { return a == 0xFF00; }), sent.end());
-        EXPECT_EQ(std::vector<std::uint32_t>(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(c.sent.size())),
+        sent.erase(
+            std::remove_if(sent.begin(), sent.end(), [](std::uint32_t a) { return a == 0xFF00; }),
+            sent.end());
+        EXPECT_EQ(std::vector<std::uint32_t>(
+                      sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(c.sent.size())),
                   c.sent)
             << c.error;
         EXPECT_EQ(ReadAll(path), bytes) << c.error;
@@ -193,13 +208,14 @@ TEST_F(UploadTest, OtherReplaceQuestion) {
 
     rig.prompter.queue(PromptAnswer::No);
     rig.prompter.queue(PromptAnswer::Cancel);
-    EXPECT_EQ(uploadAll({a, b, c}, 5), (std::vector<UploadItemOutcome>{UploadItemOutcome::Declined,
-                                                                       UploadItemOutcome::Declined,
-                                                                       UploadItemOutcome::NotReached}));
+    EXPECT_EQ(uploadAll({a, b, c}, 5), (std::vector<UploadItemOutcome>{
+                                           UploadItemOutcome::Declined, UploadItemOutcome::Declined,
+                                           UploadItemOutcome::NotReached}));
     ASSERT_EQ(rig.prompter.shown().size(), 2u);
     EXPECT_EQ(rig.prompter.shown()[0].caption, "Confirm");
-    EXPECT_EQ(rig.prompter.shown()[0].text,
-              "RUD already contains a file named \"a.txt\"\n\r\n\r would you like to replace the file ?");
+    EXPECT_EQ(
+        rig.prompter.shown()[0].text,
+        "RUD already contains a file named \"a.txt\"\n\r\n\r would you like to replace the file ?");
     EXPECT_EQ(rig.prompter.shown()[0].buttons, PromptButtons::YesNoCancel);
     EXPECT_EQ(rig.state().folder(5).size(), 2u);
 
@@ -219,8 +235,9 @@ TEST_F(UploadTest, DuplicateNameLaterInOneSelectionIsAskedAbout) {
     fs::create_directories(rig.local.path() / "sub");
     const fs::path second = localFile("sub/same.txt", Pattern(10, 2));
     rig.prompter.queue(PromptAnswer::No);
-    EXPECT_EQ(uploadAll({first, second}, 5),
-              (std::vector<UploadItemOutcome>{UploadItemOutcome::Uploaded, UploadItemOutcome::Declined}));
+    EXPECT_EQ(
+        uploadAll({first, second}, 5),
+        (std::vector<UploadItemOutcome>{UploadItemOutcome::Uploaded, UploadItemOutcome::Declined}));
     EXPECT_EQ(rig.state().folder(5).size(), 1u);
 }
 
@@ -232,13 +249,15 @@ TEST_F(UploadTest, SelectionStopsAtARefusalAndAtCancelAndSkipsFolders) {
     fs::create_directories(rig.local.path() / "folder");
 
     EXPECT_EQ(uploadAll({rig.local.path() / "folder", good, music, later}, 1),
-              (std::vector<UploadItemOutcome>{UploadItemOutcome::Directory, UploadItemOutcome::Uploaded,
-                                              UploadItemOutcome::Refused, UploadItemOutcome::NotReached}));
+              (std::vector<UploadItemOutcome>{
+                  UploadItemOutcome::Directory, UploadItemOutcome::Uploaded,
+                  UploadItemOutcome::Refused, UploadItemOutcome::NotReached}));
     EXPECT_TRUE(rig.progress.cancelEnabled);
 
     rig.progress.cancel = true;  // seen between files only
     EXPECT_EQ(uploadAll({good, later}, 1),
-              (std::vector<UploadItemOutcome>{UploadItemOutcome::Uploaded, UploadItemOutcome::NotReached}));
+              (std::vector<UploadItemOutcome>{UploadItemOutcome::Uploaded,
+                                              UploadItemOutcome::NotReached}));
     uploadAll({good}, 1);
     EXPECT_FALSE(rig.progress.cancelEnabled);
     EXPECT_EQ(rig.state().folder(1).size(), 3u);
@@ -248,7 +267,8 @@ TEST_F(UploadTest, SelectionNeedsSpaceAndAFolder) {
     rig.state().capacity = 0;
     rig.connect();
     const fs::path file = localFile("x", {1});
-    EXPECT_EQ(uploadAll({file}, 5), (std::vector<UploadItemOutcome>{UploadItemOutcome::NotReached}));
+    EXPECT_EQ(uploadAll({file}, 5),
+              (std::vector<UploadItemOutcome>{UploadItemOutcome::NotReached}));
     EXPECT_EQ(rig.prompter.texts().back(), "No enough space on Voice Parlex!");
 
     TransferRig other;
