@@ -10,10 +10,16 @@
 
 #include "cli_app.h"
 #include "demo_content.h"
+#include "qmb.h"
 #include "recorder_emulator.h"
 #include "recording_decoder.h"
 #include "recording_format.h"
 #include "transfer_rig.h"
+
+#if __has_include("speech/voka_dec.h")
+#include "speech/voka_dec.h"
+#define VP_TEST_SPEECH 1
+#endif
 
 namespace vp::cli {
 namespace {
@@ -346,6 +352,55 @@ TEST_F(CliTest, DecodeWritesAWavFileAtTheModesRate) {
     EXPECT_FALSE(fs::exists(local / "p.wav"));
     run = runRaw({"decode", (local / "absent").string(), "-o", (local / "p.wav").string()});
     EXPECT_EQ(run.err, "Invalid compressed file\n");
+}
+
+// The samples in the WAV file are the decoder library's own for the whole
+// stream: the blocks are fed in order and nothing is lost between them.
+TEST_F(CliTest, DecodedSamplesAreTheLibrarysOwn) {
+    struct Case {
+        int fileMode;
+        std::vector<std::uint8_t> stream;
+        std::function<std::vector<std::int16_t>(const std::vector<std::uint8_t>&)> reference;
+    };
+    std::vector<Case> cases = {
+        {transfer::kFileMusicLp, Pattern(28 * 150, 4),
+         [](const std::vector<std::uint8_t>& stream) {
+             std::vector<std::int16_t> pcm(150 * 128);
+             short count = 0;
+             QMB_DECINIT(256);
+             QMB_DECODER(stream.data(), static_cast<short>(stream.size() / 2), pcm.data(), &count);
+             pcm.resize(static_cast<std::size_t>(count));
+             return pcm;
+         }},
+    };
+#ifdef VP_TEST_SPEECH
+    cases.push_back({transfer::kFileSpeechSp, Pattern(360 * 4 + 100, 6),
+                     [](const std::vector<std::uint8_t>& stream) {
+                         std::vector<std::int16_t> pcm(30000);  // 64 frames of 320 samples
+                         short count = 0;
+                         void* handle = SSP_DECINIT(2, nullptr);
+                         SSP_DECODER(stream.data(), static_cast<int>(stream.size()), pcm.data(),
+                                     &count, handle);
+                         SSP_DECEXIT(handle);
+                         pcm.resize(static_cast<std::size_t>(count));
+                         return pcm;
+                     }});
+#endif
+    for (const Case& c : cases) {
+        const auto header = transfer::MakeRecordingHeader(c.fileMode);
+        const fs::path in = local / "rec";
+        const fs::path out = local / "rec.wav";
+        WriteAll(in, Concat({header.begin(), header.end()}, c.stream));
+        ASSERT_EQ(runRaw({"decode", in.string(), "-o", out.string()}).status, 0) << c.fileMode;
+        const auto wav = ReadAll(out);
+        const std::vector<std::int16_t> expected = c.reference(c.stream);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(wav.size(), 44 + 2 * expected.size()) << c.fileMode;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto sample = static_cast<std::int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
+            ASSERT_EQ(sample, expected[i]) << c.fileMode << " sample " << i;
+        }
+    }
 }
 
 // The built programs, run as a user would: rud-sim makes and locks, the CLI
