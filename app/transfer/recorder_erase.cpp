@@ -52,6 +52,23 @@ bool AnySent(const EraseReport& report) {
     });
 }
 
+// "%s %d %s": the one question for several items.
+bool AskForAll(Prompter& prompter, int before, int n, int after) {
+    return Ask(prompter, Spaced(Spaced(Text(before), std::to_string(n)), Text(after)));
+}
+
+// The numbers of `numbers` within first..last.
+std::set<int> Within(const std::set<int>& numbers, int first, int last) {
+    return {numbers.lower_bound(first), numbers.upper_bound(last)};
+}
+
+EraseReport NothingSelected(Prompter& prompter) {
+    prompter.tell("", Text(TEXT_SELECT_FOLDER_OR_FILE_FIRST));
+    EraseReport report;
+    report.nothingSelected = true;
+    return report;
+}
+
 EraseReport DeclineAll(const std::set<int>& numbers) {
     EraseReport report;
     for (const int number : numbers) {
@@ -113,25 +130,17 @@ bool EraseReport::allErased() const {
 
 EraseReport EraseFiles(device::RecorderSession& session, Prompter& prompter, int folder,
                        const std::set<int>& entries, bool suppressConfirm) {
-    EraseReport report;
-    const int count = std::min(session.table.count(folder), device::kMaxFileNumber);
-    std::set<int> selected;
-    for (const int number : entries) {
-        if (number >= 1 && number <= count) {
-            selected.insert(number);
-        }
-    }
+    const std::set<int> selected =
+        Within(entries, 1, std::min(session.table.count(folder), device::kMaxFileNumber));
     if (selected.empty()) {
-        prompter.tell("", Text(TEXT_SELECT_FOLDER_OR_FILE_FIRST));
-        report.nothingSelected = true;
-        return report;
+        return NothingSelected(prompter);
     }
     const int n = static_cast<int>(selected.size());
     if (n > 1 && !suppressConfirm &&
-        !Ask(prompter,
-             Spaced(Spaced(Text(TEXT_DELETE_THE), std::to_string(n)), Text(TEXT_FILES_QUESTION)))) {
+        !AskForAll(prompter, TEXT_DELETE_THE, n, TEXT_FILES_QUESTION)) {
         return DeclineAll(selected);
     }
+    EraseReport report;
     for (auto number = selected.rbegin(); number != selected.rend(); ++number) {
         const bool askForThisFile = n <= 1 && !suppressConfirm;
         report.items.emplace_back(*number,
@@ -145,24 +154,16 @@ EraseReport EraseFiles(device::RecorderSession& session, Prompter& prompter, int
 
 EraseReport EraseFolders(device::RecorderSession& session, Prompter& prompter,
                          const std::set<int>& folders, bool suppressConfirm) {
-    EraseReport report;
-    std::set<int> selected;
-    for (const int folder : folders) {
-        if (folder >= device::kFolderA && folder <= kFolderOther) {
-            selected.insert(folder);
-        }
-    }
+    const std::set<int> selected = Within(folders, device::kFolderA, kFolderOther);
     if (selected.empty()) {
-        prompter.tell("", Text(TEXT_SELECT_FOLDER_OR_FILE_FIRST));
-        report.nothingSelected = true;
-        return report;
+        return NothingSelected(prompter);
     }
     const int n = static_cast<int>(selected.size());
     if (n > 1 && !suppressConfirm &&
-        !Ask(prompter, Spaced(Spaced(Text(TEXT_DELETE_FILES_IN_THE), std::to_string(n)),
-                              Text(TEXT_FOLDERS_QUESTION)))) {
+        !AskForAll(prompter, TEXT_DELETE_FILES_IN_THE, n, TEXT_FOLDERS_QUESTION)) {
         return DeclineAll(selected);
     }
+    EraseReport report;
     for (const int folder : selected) {
         if (n <= 1) {
             const std::string question =
