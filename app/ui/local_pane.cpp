@@ -317,7 +317,7 @@ void LocalPane::endLabelEdit(const std::optional<std::string>& typed) {
     }
     const std::string newName = RenamedName(editedName_, *typed);
     const std::string newPath = localFolder_ + newName;
-    if (!IsPlainName(newName) || newPath.size() > kLongestLocalPath ||
+    if (typed->empty() || !IsPlainName(newName) || newPath.size() > kLongestLocalPath ||
         !RenameWithoutReplacing(localFolder_ + editedName_, newPath)) {
         prompter_.tell(kRenameCaption, Text(TEXT_NAME_EXISTS));
         model_.requestLabelEdit(*row);
