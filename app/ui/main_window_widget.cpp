@@ -130,7 +130,9 @@ void MainWindowWidget::buildSimulatorMenu() {
     QMenu* menu = menuBar()->addMenu(FromUtf8(texts.title));
     plugAction_ = menu->addAction(FromUtf8(texts.plugIn));
     plugAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    plugAction_->setObjectName("plugRecorder");
     unplugAction_ = menu->addAction(FromUtf8(texts.unplug));
+    unplugAction_->setObjectName("unplugRecorder");
     unplugAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
     connect(plugAction_, &QAction::triggered, this, [this] {
         options_.emulator->setPlugged(true);

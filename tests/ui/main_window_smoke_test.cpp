@@ -1,0 +1,108 @@
+// The real window on Qt's offscreen platform, on a simulated recorder: the
+// folder rows and the free space appear, folder A opens on a double click,
+// the Device menu unplugs and plugs the recorder, and the window closes
+// cleanly, saving its local folder.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <memory>
+
+#include "demo_content.h"
+#include "device/dar_transport.h"
+#include "device/device_choice.h"
+#include "platform/qt_message_queue.h"
+#include "recorder_emulator.h"
+#include "ui/main_window_widget.h"
+#include "window_rig.h"
+
+namespace vp::ui::testing {
+namespace {
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "main_window_smoke_test";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+QStringList Labels(const QListWidget* view) {
+    QStringList labels;
+    for (int row = 0; row < view->count(); ++row) {
+        labels << view->item(row)->text();
+    }
+    return labels;
+}
+
+TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
+    Application();
+    SetSystemLanguage(kLanguageEnglish);
+    const fs::path scratch = ScratchFolder("smoke");
+    sim::RecorderState state;
+    sim::AddDemoContent(state);
+    std::string error;
+    ASSERT_TRUE(sim::RecorderEmulator::create(scratch / "recorder", state, error)) << error;
+    std::unique_ptr<device::DeviceChoice> choice = device::ChooseDevice("sim:" + (scratch / "recorder").string(), error);
+    ASSERT_TRUE(choice) << error;
+    device::DarUseHost(choice->host);
+
+    ScriptedPrompter prompter;
+    const fs::path savedFile = scratch / "config" / "VRTCFG.dat";
+    auto window = std::make_unique<MainWindowWidget>(
+        MainWindowOptions{choice->emulator, scratch / "data", savedFile, &prompter});
+    window->start();
+
+    auto* recorder = window->findChild<QListWidget*>("recorderPane");
+    auto* freeSpace = window->findChild<QLineEdit*>("freeSpace");
+    auto* title = window->findChild<QLineEdit*>("recorderTitle");
+    ASSERT_TRUE(recorder && freeSpace && title);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->count(), 5, 5000);
+    EXPECT_EQ(Labels(recorder), (QStringList{"Folder A", "Folder B", "Folder C", "Folder D", "Other"}));
+    EXPECT_TRUE(freeSpace->text().startsWith("Free space: ")) << freeSpace->text().toStdString();
+    EXPECT_FALSE(window->findChild<QListWidget*>("localPane")->count() == 0);
+
+    const QPoint folderA = recorder->visualItemRect(recorder->item(0)).center();
+    QTest::mouseDClick(recorder->viewport(), Qt::LeftButton, {}, folderA);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->count(), 4, 5000);
+    EXPECT_EQ(Labels(recorder), (QStringList{"", "A001.SP", "A002.HQ", "A003.LP"}));
+    EXPECT_EQ(title->text(), "Voice Parlex! - [FOLDER A]");
+
+    window->findChild<QAction*>("unplugRecorder")->trigger();
+    EXPECT_EQ(recorder->count(), 0);
+    window->findChild<QAction*>("plugRecorder")->trigger();
+    EXPECT_EQ(recorder->count(), 5);
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Voice Parlex! unplugged.", "Voice Parlex! connected."}));
+
+    window->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(fs::exists(savedFile));
+    EXPECT_EQ(device::DarTransport(), nullptr);
+    window.reset();
+    device::DarUseHost(nullptr);
+}
+
+TEST(QtMessageQueueTest, PostedCallsRunInOrderAndOneShotTimersStopThemselves) {
+    Application();
+    QObject context;
+    QtMessageQueue queue(&context);
+    std::string log;
+    queue.post([&] { log += "a"; });
+    queue.post([&] { log += "b"; });
+    queue.startTimer(10, 1, [&] {
+        queue.stopTimer(10);
+        log += "t";
+    });
+    EXPECT_TRUE(queue.timerActive(10));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(log), QString("abt"), 2000);
+    EXPECT_FALSE(queue.timerActive(10));
+}
+
+}  // namespace
+}  // namespace vp::ui::testing
