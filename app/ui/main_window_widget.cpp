@@ -258,7 +258,7 @@ void MainWindowWidget::changed() {
     recorderTitle_->setText(FromUtf8(recorder.title()));
     freeSpace_->setText(FromUtf8(logic_->freeSpaceText()));
     // The free space is centred in its line and always shown whole.
-    freeSpace_->setMinimumWidth(freeSpace_->fontMetrics().horizontalAdvance(freeSpace_->text()) + 16);
+    freeSpace_->setMinimumWidth(freeSpace_->fontMetrics().horizontalAdvance(freeSpace_->text()) + 32);
     localPath_->setText(FromUtf8(local.localFolder()));
     recorderView_->showModel(recorder.model());
     localView_->showModel(local.model());
