@@ -7,15 +7,52 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageLayout>
+#include <QImage>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pane_icons.h"
 
 namespace {
+
+// Pictures are as wide as on a screen of 96 dots an inch; wider ones are
+// scaled down to the text width of an A4 page.
+constexpr qreal kWidestPicture = 460;
+
+// Loads every picture the manual shows into the document (so that printing,
+// which lays out a copy, has them) and fits it to the page.
+void EmbedPictures(QTextDocument& document, const QString& folder) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) {
+                continue;
+            }
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QImage picture(folder + QLatin1Char('/') + format.name());
+            if (picture.isNull()) {
+                std::fprintf(stderr, "vp-render-docs: missing picture %s\n", qPrintable(format.name()));
+                continue;
+            }
+            document.addResource(QTextDocument::ImageResource, QUrl(format.name()), picture);
+            const qreal width = std::min<qreal>(picture.width(), kWidestPicture);
+            format.setWidth(width);
+            format.setHeight(width * picture.height() / picture.width());
+            QTextCursor cursor(&document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+}
 
 bool RenderManual(const QString& markdownFile, const QString& pdfFile) {
     QFile source(markdownFile);
@@ -28,6 +65,7 @@ bool RenderManual(const QString& markdownFile, const QString& pdfFile) {
     document.setBaseUrl(QUrl::fromLocalFile(QFileInfo(markdownFile).absolutePath() + QLatin1Char('/')));
     document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     document.setMarkdown(QString::fromUtf8(source.readAll()));
+    EmbedPictures(document, QFileInfo(markdownFile).absolutePath());
 
     QPdfWriter writer(pdfFile);
     writer.setTitle(QStringLiteral("Voice Parlex! User Manual"));
