@@ -1,5 +1,7 @@
 #include "pane_icons.h"
 
+#include <array>
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -210,29 +212,12 @@ QImage Paint(int size, void (*draw)(QPainter&)) {
 }  // namespace
 
 QImage PaneImagePicture(int image, int size) {
-    switch (image) {
-        case IMG_FOLDER:
-            return Paint(size, DrawFolder);
-        case IMG_UP:
-            return Paint(size, DrawUp);
-        case IMG_VOICE:
-            return Paint(size, DrawVoice);
-        case IMG_FILE:
-            return Paint(size, DrawFile);
-        case IMG_DRIVE:
-            return Paint(size, DrawDrive);
-        case IMG_FLOPPY:
-            return Paint(size, DrawFloppy);
-        case IMG_CDROM:
-            return Paint(size, DrawCdRom);
-        case IMG_REMOVABLE:
-            return Paint(size, DrawRemovable);
-        case IMG_LOCKED:
-            return Paint(size, DrawLocked);
-        default:
-            break;
-    }
-    return Paint(size, DrawFile);
+    // In image-number order: IMG_FOLDER, IMG_UP, IMG_VOICE, IMG_FILE, IMG_DRIVE,
+    // IMG_FLOPPY, IMG_CDROM, IMG_REMOVABLE, IMG_LOCKED.
+    static constexpr std::array<void (*)(QPainter&), kPaneImageCount> kPainters{
+        DrawFolder, DrawUp, DrawVoice, DrawFile, DrawDrive, DrawFloppy, DrawCdRom, DrawRemovable, DrawLocked};
+    const bool known = image >= 0 && image < kPaneImageCount;
+    return Paint(size, known ? kPainters[static_cast<std::size_t>(image)] : DrawFile);
 }
 
 QList<QIcon> PaneImageIcons() {

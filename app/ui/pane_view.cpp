@@ -43,14 +43,19 @@ PaneView::PaneView(const QList<QIcon>& images, bool editable, QWidget* parent)
     auto* delegate = new LabelEditDelegate(this);
     setItemDelegate(delegate);
     connect(delegate, &LabelEditDelegate::textCommitted, this, [this](const QString& text) { committedText_ = text; });
-    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
-        std::optional<std::string> typed;
-        if (committedText_) {
-            typed = committedText_->toStdString();
-        }
-        committedText_.reset();
-        Q_EMIT labelEditEnded(typed);
-    });
+    // Queued: the logic may refill the list or open a new editor, which it
+    // must not do while the list is still closing this one.
+    connect(
+        delegate, &QAbstractItemDelegate::closeEditor, this,
+        [this] {
+            std::optional<std::string> typed;
+            if (committedText_) {
+                typed = committedText_->toStdString();
+            }
+            committedText_.reset();
+            Q_EMIT labelEditEnded(typed);
+        },
+        Qt::QueuedConnection);
     connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (!applying_) {
             reportSelection();

@@ -18,19 +18,32 @@
 #include "platform/qt_message_queue.h"
 #include "recorder_emulator.h"
 #include "ui/main_window_widget.h"
+#include "ui/saved_local_folder.h"
 #include "window_rig.h"
 
 namespace vp::ui::testing {
 namespace {
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "main_window_smoke_test";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+// One application for the whole program, made before the first test and
+// destroyed after the last one (not among the static objects at exit, when
+// parts of Qt are already gone).
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[32] = "main_window_smoke_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 QStringList Labels(const QListWidget* view) {
     QStringList labels;
@@ -41,7 +54,6 @@ QStringList Labels(const QListWidget* view) {
 }
 
 TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
-    Application();
     SetSystemLanguage(kLanguageEnglish);
     const fs::path scratch = ScratchFolder("smoke");
     sim::RecorderState state;
@@ -54,6 +66,9 @@ TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
 
     ScriptedPrompter prompter;
     const fs::path savedFile = scratch / "config" / "VRTCFG.dat";
+    const fs::path local = scratch / "local";
+    fs::create_directories(local / "Music");
+    SaveLocalFolder(savedFile, local.string() + "/");
     auto window = std::make_unique<MainWindowWidget>(
         MainWindowOptions{choice->emulator, scratch / "data", savedFile, &prompter});
     window->start();
@@ -65,7 +80,8 @@ TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
     QTRY_COMPARE_WITH_TIMEOUT(recorder->count(), 5, 5000);
     EXPECT_EQ(Labels(recorder), (QStringList{"Folder A", "Folder B", "Folder C", "Folder D", "Other"}));
     EXPECT_TRUE(freeSpace->text().startsWith("Free space: ")) << freeSpace->text().toStdString();
-    EXPECT_FALSE(window->findChild<QListWidget*>("localPane")->count() == 0);
+    auto* localPane = window->findChild<QListWidget*>("localPane");
+    EXPECT_EQ(Labels(localPane), (QStringList{"", "Music"}));
 
     const QPoint folderA = recorder->visualItemRect(recorder->item(0)).center();
     QTest::mouseDClick(recorder->viewport(), Qt::LeftButton, {}, folderA);
@@ -79,17 +95,27 @@ TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
     EXPECT_EQ(recorder->count(), 5);
     EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Voice Parlex! unplugged.", "Voice Parlex! connected."}));
 
+    // New Folder opens the in-place editor; the typed name renames it.
+    window->logic().focusReceived(PaneSide::Local);
+    window->logic().command(CMD_LOCAL_NEW_FOLDER);
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = localPane->viewport()->findChild<QLineEdit*>()) != nullptr, 5000);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Archive");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(Labels(localPane), (QStringList{"", "Archive", "Music"}), 5000);
+    EXPECT_TRUE(fs::is_directory(local / "Archive"));
+
     window->close();
     QApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(fs::exists(savedFile));
+    EXPECT_EQ(LoadLocalFolder(savedFile), local.string() + "/");
     EXPECT_EQ(device::DarTransport(), nullptr);
     window.reset();
     device::DarUseHost(nullptr);
 }
 
 TEST(QtMessageQueueTest, PostedCallsRunInOrderAndOneShotTimersStopThemselves) {
-    Application();
     QObject context;
     QtMessageQueue queue(&context);
     std::string log;

@@ -131,12 +131,7 @@ TEST_P(RecorderMenuState, FollowsViewAndSelection) {
         rig.recorderPane().openFolder(c.folder);
     }
     rig.window->selectionChanged(PaneSide::Recorder, c.selection);
-    const int decided[] = {CMD_OPEN,       CMD_RETURN,       CMD_PROPERTIES, CMD_CUT,   CMD_COPY,
-                           CMD_PASTE,      CMD_ERASE_FILE,   CMD_ERASE_FOLDER, CMD_ERASE_ALL, CMD_FORMAT};
-    for (int command : decided) {
-        const bool expected = std::find(c.enabled.begin(), c.enabled.end(), command) != c.enabled.end();
-        EXPECT_EQ(rig.window->mainMenu().enabled(command), expected) << "command " << command;
-    }
+    ExpectPaneCommandsEnabled(rig.window->mainMenu(), c.enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(

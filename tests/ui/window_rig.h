@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,6 +82,17 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 
 // A valid recording header for file mode `mode`, then a few stream bytes.
 inline std::string RecordingBytes(int mode) { return std::string("KXQDAR") + char(mode) + '\0' + "stream"; }
+
+// The main-menu commands that the panes decide about, checked all at once:
+// exactly those in `enabled` are on.
+inline void ExpectPaneCommandsEnabled(const MenuState& menu, const std::vector<int>& enabled) {
+    const int decided[] = {CMD_OPEN,  CMD_RETURN,     CMD_PROPERTIES,   CMD_CUT,       CMD_COPY,
+                           CMD_PASTE, CMD_ERASE_FILE, CMD_ERASE_FOLDER, CMD_ERASE_ALL, CMD_FORMAT};
+    for (int command : decided) {
+        const bool expected = std::find(enabled.begin(), enabled.end(), command) != enabled.end();
+        EXPECT_EQ(menu.enabled(command), expected) << "command " << command;
+    }
+}
 
 struct WindowRig {
     device::testing::RecorderRig recorder;
