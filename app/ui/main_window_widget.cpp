@@ -217,10 +217,6 @@ void MainWindowWidget::connectPane(PaneView* view, PaneSide side) {
             [this, side](std::optional<int> row, const QPoint& pos) { showContextMenu(side, row, pos); });
     connect(view, &PaneView::deletePressed, this, [this, side] { logic_->deletePressed(side); });
     connect(view, &PaneView::selectAllPressed, this, [this, side] { logic_->selectAllPressed(side); });
-    connect(view, &PaneView::openPressed, this, [this, side] {
-        logic_->focusReceived(side);
-        logic_->command(CMD_OPEN);
-    });
 }
 
 void MainWindowWidget::watchDevices() {

@@ -134,7 +134,11 @@ void PaneView::keyPressEvent(QKeyEvent* event) {
     } else if (event->matches(QKeySequence::SelectAll)) {
         Q_EMIT selectAllPressed();
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Q_EMIT openPressed();
+        // Return acts on the item under the keyboard cursor as a double click would.
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && selectionModel()->isSelected(current)) {
+            Q_EMIT rowDoubleClicked(current.row());
+        }
     } else if (event->key() == Qt::Key_Escape) {
         event->ignore();  // the window's: Escape closes it
     } else {

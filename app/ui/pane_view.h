@@ -42,7 +42,6 @@ Q_SIGNALS:
     void contextMenuRequested(std::optional<int> row, const QPoint& globalPos);
     void deletePressed();
     void selectAllPressed();
-    void openPressed();
     // The in-place editor closed: the text typed, or nothing when abandoned.
     void labelEditEnded(const std::optional<std::string>& typed);
 
