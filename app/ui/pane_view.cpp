@@ -22,8 +22,44 @@ QSize LabelEditDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     return QSize(kCellWidth - 6, kCellHeight - 4);
 }
 
+void PaneItemModel::reset(const PaneModel* model) {
+    beginResetModel();
+    model_ = model;
+    endResetModel();
+}
+
+int PaneItemModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || model_ == nullptr ? 0 : model_->rowCount();
+}
+
+QVariant PaneItemModel::data(const QModelIndex& index, int role) const {
+    // The logic may change the rows a moment before the list hears of it.
+    if (model_ == nullptr || !model_->validRow(index.row())) {
+        return {};
+    }
+    const PaneRow& row = model_->row(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return QString::fromStdString(row.label);
+        case Qt::DecorationRole:
+            return images_.value(row.image);
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags PaneItemModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return editable_ ? flags | Qt::ItemIsEditable : flags;
+}
+
 PaneView::PaneView(const QList<QIcon>& images, bool editable, QWidget* parent)
-    : QListWidget(parent), images_(images), editable_(editable) {
+    : QListView(parent), items_(new PaneItemModel(images, editable, this)) {
+    setModel(items_);
     setViewMode(QListView::IconMode);
     setIconSize(QSize(32, 32));
     setGridSize(QSize(kCellWidth, kCellHeight));
@@ -56,7 +92,7 @@ PaneView::PaneView(const QList<QIcon>& images, bool editable, QWidget* parent)
             Q_EMIT labelEditEnded(typed);
         },
         Qt::QueuedConnection);
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!applying_) {
             reportSelection();
         }
@@ -66,7 +102,7 @@ PaneView::PaneView(const QList<QIcon>& images, bool editable, QWidget* parent)
 void PaneView::showModel(const PaneModel& model) {
     applying_ = true;
     if (model.rowsRevision() != rowsRevision_) {
-        rebuildRows(model);
+        items_->reset(&model);
         rowsRevision_ = model.rowsRevision();
         selectionRevision_ = UINT64_MAX;
     }
@@ -77,33 +113,19 @@ void PaneView::showModel(const PaneModel& model) {
     applying_ = false;
     if (model.editRevision() != editRevision_) {
         editRevision_ = model.editRevision();
-        if (const std::optional<int> row = model.labelEditRow()) {
-            if (QListWidgetItem* target = item(*row)) {
-                scrollToItem(target);
-                setCurrentItem(target, QItemSelectionModel::NoUpdate);
-                editItem(target);
-            }
+        if (const std::optional<int> row = model.labelEditRow(); row && model.validRow(*row)) {
+            const QModelIndex target = items_->index(*row, 0);
+            scrollTo(target);
+            selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+            edit(target);
         }
     }
-}
-
-void PaneView::rebuildRows(const PaneModel& model) {
-    setUpdatesEnabled(false);
-    clear();
-    for (const PaneRow& row : model.rows()) {
-        auto* entry = new QListWidgetItem(images_.value(row.image), QString::fromStdString(row.label));
-        if (editable_) {
-            entry->setFlags(entry->flags() | Qt::ItemIsEditable);
-        }
-        addItem(entry);
-    }
-    setUpdatesEnabled(true);
 }
 
 void PaneView::applySelection(const PaneModel& model) {
     QItemSelection selection;
     for (int row : model.selectedRows()) {
-        const QModelIndex index = this->model()->index(row, 0);
+        const QModelIndex index = items_->index(row, 0);
         selection.select(index, index);
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -124,7 +146,7 @@ std::optional<int> PaneView::rowAt(const QPoint& viewportPos) const {
 }
 
 void PaneView::focusInEvent(QFocusEvent* event) {
-    QListWidget::focusInEvent(event);
+    QListView::focusInEvent(event);
     Q_EMIT focusReceived();
 }
 
@@ -142,7 +164,7 @@ void PaneView::keyPressEvent(QKeyEvent* event) {
     } else if (event->key() == Qt::Key_Escape) {
         event->ignore();  // the window's: Escape closes it
     } else {
-        QListWidget::keyPressEvent(event);
+        QListView::keyPressEvent(event);
     }
 }
 

@@ -1,8 +1,11 @@
 // One pane on the screen: a large-icon list that shows a PaneModel and hands
 // the user's clicks, keys, right clicks and label edits to the window.
+// The list reads the rows straight from the PaneModel (no item objects), so
+// a folder of 100,000 files is shown as fast as it is read.
 #pragma once
 
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 #include <QStyledItemDelegate>
 
 #include <cstdint>
@@ -27,7 +30,26 @@ Q_SIGNALS:
     void textCommitted(const QString& text) const;
 };
 
-class PaneView : public QListWidget {
+// The rows of a PaneModel as Qt's list reads them.
+class PaneItemModel : public QAbstractListModel {
+public:
+    PaneItemModel(const QList<QIcon>& images, bool editable, QObject* parent)
+        : QAbstractListModel(parent), images_(images), editable_(editable) {}
+
+    // The rows changed (or a first model is shown).
+    void reset(const PaneModel* model);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    const PaneModel* model_ = nullptr;
+    QList<QIcon> images_;
+    bool editable_;
+};
+
+class PaneView : public QListView {
     Q_OBJECT
 public:
     PaneView(const QList<QIcon>& images, bool editable, QWidget* parent = nullptr);
@@ -53,12 +75,10 @@ protected:
 
 private:
     std::optional<int> rowAt(const QPoint& viewportPos) const;
-    void rebuildRows(const PaneModel& model);
     void applySelection(const PaneModel& model);
     void reportSelection();
 
-    QList<QIcon> images_;
-    bool editable_;
+    PaneItemModel* items_;
     bool applying_ = false;  // the model is being shown: no notices back
     std::optional<QString> committedText_;
     std::uint64_t rowsRevision_ = UINT64_MAX;

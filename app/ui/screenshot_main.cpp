@@ -5,6 +5,7 @@
 //   voiceparlex-screenshot --device sim:DIR --lang en|ja --folder N --local DIR --out FILE.png
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -44,8 +45,16 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(800, &window, [&] {
         vp::ui::MainWindow& logic = window.logic();
         if (parser.isSet(local)) {
+            // Timed, to see how the window copes with large folders.
+            QElapsedTimer clock;
+            clock.start();
             logic.localPane().setLocalFolder(parser.value(local).toStdString());
             logic.localPane().fill();
+            const qint64 filled = clock.elapsed();
+            logic.focusReceived(vp::ui::PaneSide::Recorder);  // shows the filled pane
+            std::fprintf(stderr, "local pane: %d rows read in %lld ms, shown in %lld ms\n",
+                         logic.localPane().model().rowCount(), static_cast<long long>(filled),
+                         static_cast<long long>(clock.elapsed()));
         }
         const int shownFolder = parser.value(folder).toInt();
         if (shownFolder > 0) {

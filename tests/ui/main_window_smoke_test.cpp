@@ -7,7 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 #include <memory>
@@ -45,13 +45,15 @@ private:
 [[maybe_unused]] ::testing::Environment* const kApplication =
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
-QStringList Labels(const QListWidget* view) {
+QStringList Labels(const QListView* view) {
     QStringList labels;
-    for (int row = 0; row < view->count(); ++row) {
-        labels << view->item(row)->text();
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        labels << view->model()->index(row, 0).data().toString();
     }
     return labels;
 }
+
+int RowCount(const QListView* view) { return view->model()->rowCount(); }
 
 TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
     SetSystemLanguage(kLanguageEnglish);
@@ -73,26 +75,26 @@ TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
         MainWindowOptions{choice->emulator, scratch / "data", savedFile, &prompter});
     window->start();
 
-    auto* recorder = window->findChild<QListWidget*>("recorderPane");
+    auto* recorder = window->findChild<QListView*>("recorderPane");
     auto* freeSpace = window->findChild<QLineEdit*>("freeSpace");
     auto* title = window->findChild<QLineEdit*>("recorderTitle");
     ASSERT_TRUE(recorder && freeSpace && title);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->count(), 5, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(recorder), 5, 5000);
     EXPECT_EQ(Labels(recorder), (QStringList{"Folder A", "Folder B", "Folder C", "Folder D", "Other"}));
     EXPECT_TRUE(freeSpace->text().startsWith("Free space: ")) << freeSpace->text().toStdString();
-    auto* localPane = window->findChild<QListWidget*>("localPane");
+    auto* localPane = window->findChild<QListView*>("localPane");
     EXPECT_EQ(Labels(localPane), (QStringList{"", "Music"}));
 
-    const QPoint folderA = recorder->visualItemRect(recorder->item(0)).center();
+    const QPoint folderA = recorder->visualRect(recorder->model()->index(0, 0)).center();
     QTest::mouseDClick(recorder->viewport(), Qt::LeftButton, {}, folderA);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->count(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(RowCount(recorder), 4, 5000);
     EXPECT_EQ(Labels(recorder), (QStringList{"", "A001.SP", "A002.HQ", "A003.LP"}));
     EXPECT_EQ(title->text(), "Voice Parlex! - [FOLDER A]");
 
     window->findChild<QAction*>("unplugRecorder")->trigger();
-    EXPECT_EQ(recorder->count(), 0);
+    EXPECT_EQ(RowCount(recorder), 0);
     window->findChild<QAction*>("plugRecorder")->trigger();
-    EXPECT_EQ(recorder->count(), 5);
+    EXPECT_EQ(RowCount(recorder), 5);
     EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Voice Parlex! unplugged.", "Voice Parlex! connected."}));
 
     // New Folder opens the in-place editor; the typed name renames it.
