@@ -33,7 +33,9 @@ UdevDeviceWatcher::~UdevDeviceWatcher() {
     }
 }
 
-int UdevDeviceWatcher::descriptor() const { return monitor_ != nullptr ? udev_monitor_get_fd(monitor_) : -1; }
+int UdevDeviceWatcher::descriptor() const {
+    return monitor_ != nullptr ? udev_monitor_get_fd(monitor_) : -1;
+}
 
 void UdevDeviceWatcher::dispatch() {
     if (monitor_ == nullptr) {

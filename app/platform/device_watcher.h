@@ -13,7 +13,7 @@ struct udev_monitor;
 namespace vp {
 
 class DeviceWatcher {
-public:
+  public:
     using Notice = std::function<void()>;
 
     virtual ~DeviceWatcher() = default;
@@ -21,7 +21,7 @@ public:
     void onArrival(Notice notice) { arrival_ = std::move(notice); }
     void onRemovalComplete(Notice notice) { removal_ = std::move(notice); }
 
-protected:
+  protected:
     void notifyArrival() {
         if (arrival_) {
             arrival_();
@@ -33,14 +33,14 @@ protected:
         }
     }
 
-private:
+  private:
     Notice arrival_;
     Notice removal_;
 };
 
 // Notices raised by whoever holds it: the simulated recorder's plug, tests.
 class ManualDeviceWatcher : public DeviceWatcher {
-public:
+  public:
     void arrive() { notifyArrival(); }
     void removeComplete() { notifyRemovalComplete(); }
 };
@@ -48,7 +48,7 @@ public:
 // The udev monitor. The owner waits for its descriptor to become readable
 // (a QSocketNotifier in the windows) and then calls dispatch().
 class UdevDeviceWatcher : public DeviceWatcher {
-public:
+  public:
     UdevDeviceWatcher();
     ~UdevDeviceWatcher() override;
     UdevDeviceWatcher(const UdevDeviceWatcher&) = delete;
@@ -62,7 +62,7 @@ public:
     // notice for the batch, since one recorder raises several events.
     void dispatch();
 
-private:
+  private:
     ::udev* udev_ = nullptr;
     ::udev_monitor* monitor_ = nullptr;
 };

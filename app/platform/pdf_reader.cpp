@@ -45,7 +45,8 @@ std::string Trim(const std::string& text) {
 }
 
 // The value of `key` in group `group` of a desktop-entry style file.
-std::optional<std::string> IniValue(const fs::path& file, const std::string& group, const std::string& key) {
+std::optional<std::string> IniValue(const fs::path& file, const std::string& group,
+                                    const std::string& key) {
     std::ifstream in(file);
     std::string current;
     for (std::string line; std::getline(in, line);) {
@@ -55,7 +56,8 @@ std::optional<std::string> IniValue(const fs::path& file, const std::string& gro
             continue;
         }
         const auto equals = line.find('=');
-        if (current == group && equals != std::string::npos && Trim(line.substr(0, equals)) == key) {
+        if (current == group && equals != std::string::npos &&
+            Trim(line.substr(0, equals)) == key) {
             return Trim(line.substr(equals + 1));
         }
     }
@@ -104,7 +106,8 @@ std::vector<std::string> SplitExec(const std::string& exec) {
     return words;
 }
 
-std::optional<fs::path> FindProgram(const std::string& name, const std::vector<fs::path>& programDirs) {
+std::optional<fs::path> FindProgram(const std::string& name,
+                                    const std::vector<fs::path>& programDirs) {
     std::error_code ec;
     if (name.find('/') != std::string::npos) {
         return fs::is_regular_file(name, ec) ? std::optional<fs::path>(name) : std::nullopt;
@@ -127,14 +130,16 @@ DesktopSearchPaths DesktopSearchPaths::FromEnvironment() {
         paths.configDirs.push_back(dir);
     }
     paths.dataDirs.push_back(HomeFolder("XDG_DATA_HOME", ".local/share"));
-    for (const fs::path& dir : SplitPathList(std::getenv("XDG_DATA_DIRS"), {"/usr/local/share", "/usr/share"})) {
+    for (const fs::path& dir :
+         SplitPathList(std::getenv("XDG_DATA_DIRS"), {"/usr/local/share", "/usr/share"})) {
         paths.dataDirs.push_back(dir);
     }
     paths.programDirs = SplitPathList(std::getenv("PATH"), {"/usr/local/bin", "/usr/bin", "/bin"});
     return paths;
 }
 
-std::optional<std::string> DefaultApplicationFor(const std::string& mimeType, const DesktopSearchPaths& paths) {
+std::optional<std::string> DefaultApplicationFor(const std::string& mimeType,
+                                                 const DesktopSearchPaths& paths) {
     std::vector<fs::path> lists;
     for (const fs::path& dir : paths.configDirs) {
         lists.push_back(dir / "mimeapps.list");
@@ -150,7 +155,8 @@ std::optional<std::string> DefaultApplicationFor(const std::string& mimeType, co
         }
     }
     for (const fs::path& dir : paths.dataDirs) {
-        if (auto value = IniValue(dir / "applications" / "mimeinfo.cache", "[MIME Cache]", mimeType)) {
+        if (auto value =
+                IniValue(dir / "applications" / "mimeinfo.cache", "[MIME Cache]", mimeType)) {
             if (auto entry = FirstListedEntry(*value)) {
                 return entry;
             }
@@ -159,7 +165,8 @@ std::optional<std::string> DefaultApplicationFor(const std::string& mimeType, co
     return std::nullopt;
 }
 
-std::optional<std::string> QuotedExecCommand(const std::string& desktopId, const DesktopSearchPaths& paths) {
+std::optional<std::string> QuotedExecCommand(const std::string& desktopId,
+                                             const DesktopSearchPaths& paths) {
     if (desktopId.empty() || desktopId.find('/') != std::string::npos) {
         return std::nullopt;
     }
@@ -198,7 +205,8 @@ std::optional<std::string> DesktopPdfReader::registeredCommand() {
     return QuotedExecCommand(*desktopId, paths_);
 }
 
-void DesktopPdfReader::start(const std::string& program, const std::vector<std::string>& arguments) {
+void DesktopPdfReader::start(const std::string& program,
+                             const std::vector<std::string>& arguments) {
     // Everything the child needs is built before fork: after it, only
     // async-signal-safe calls are allowed.
     std::vector<std::string> words{program};

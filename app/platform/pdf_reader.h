@@ -12,7 +12,7 @@
 namespace vp {
 
 class PdfReader {
-public:
+  public:
     virtual ~PdfReader() = default;
 
     // The open command for PDF documents, its program path in double quotes
@@ -37,16 +37,18 @@ struct DesktopSearchPaths {
 // The desktop entry (for example "org.gnome.Evince.desktop") that opens
 // `mimeType`: the first default in the mimeapps.list files, else the first
 // application that declares the type in an applications/mimeinfo.cache.
-std::optional<std::string> DefaultApplicationFor(const std::string& mimeType, const DesktopSearchPaths& paths);
+std::optional<std::string> DefaultApplicationFor(const std::string& mimeType,
+                                                 const DesktopSearchPaths& paths);
 
 // The Exec line of that desktop entry as a command whose program is an
 // absolute path in double quotes; nothing when the entry or its program
 // cannot be found.
-std::optional<std::string> QuotedExecCommand(const std::string& desktopId, const DesktopSearchPaths& paths);
+std::optional<std::string> QuotedExecCommand(const std::string& desktopId,
+                                             const DesktopSearchPaths& paths);
 
 // The real reader: the desktop's default application for application/pdf.
 class DesktopPdfReader : public PdfReader {
-public:
+  public:
     explicit DesktopPdfReader(DesktopSearchPaths paths = DesktopSearchPaths::FromEnvironment())
         : paths_(std::move(paths)) {}
 
@@ -54,13 +56,13 @@ public:
     // Detached: the program runs in a session of its own and is not waited for.
     void start(const std::string& program, const std::vector<std::string>& arguments) override;
 
-private:
+  private:
     DesktopSearchPaths paths_;
 };
 
 // A reader with a fixed answer that records what it was asked to start.
 class FixedPdfReader : public PdfReader {
-public:
+  public:
     struct Started {
         std::string program;
         std::vector<std::string> arguments;
@@ -73,7 +75,7 @@ public:
     }
     const std::vector<Started>& started() const { return started_; }
 
-private:
+  private:
     std::optional<std::string> command_;
     std::vector<Started> started_;
 };

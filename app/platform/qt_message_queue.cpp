@@ -33,8 +33,12 @@ void QtMessageQueue::stopTimer(int id) {
     timers_.erase(found);
 }
 
-bool QtMessageQueue::timerActive(int id) const { return timers_.contains(id); }
+bool QtMessageQueue::timerActive(int id) const {
+    return timers_.contains(id);
+}
 
-std::int64_t QtMessageQueue::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+std::int64_t QtMessageQueue::nowMs() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 }  // namespace vp

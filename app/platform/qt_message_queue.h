@@ -13,7 +13,7 @@
 namespace vp {
 
 class QtMessageQueue : public MessageQueue {
-public:
+  public:
     // `context` owns the queue's timers and posted calls: nothing runs after it is gone.
     explicit QtMessageQueue(QObject* context) : context_(context) {}
 
@@ -23,7 +23,7 @@ public:
     bool timerActive(int id) const override;
     std::int64_t nowMs() const override;
 
-private:
+  private:
     QObject* context_;
     std::map<int, std::unique_ptr<QTimer>> timers_;
 };

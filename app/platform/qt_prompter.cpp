@@ -35,9 +35,10 @@ QMessageBox::StandardButtons BoxButtons(PromptButtons buttons) {
 
 }  // namespace
 
-PromptAnswer QtPrompter::ask(const std::string& caption, const std::string& text, PromptButtons buttons,
-                             PromptIcon icon) {
-    QMessageBox box(BoxIcon(icon), QString::fromStdString(caption.empty() ? kProgramCaption : caption),
+PromptAnswer QtPrompter::ask(const std::string& caption, const std::string& text,
+                             PromptButtons buttons, PromptIcon icon) {
+    QMessageBox box(BoxIcon(icon),
+                    QString::fromStdString(caption.empty() ? kProgramCaption : caption),
                     QString::fromStdString(text), BoxButtons(buttons), parent_.data());
     switch (box.exec()) {
         case QMessageBox::Yes:

@@ -10,14 +10,14 @@
 namespace vp {
 
 class QtPrompter : public Prompter {
-public:
+  public:
     explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
 
     PromptAnswer ask(const std::string& caption, const std::string& text, PromptButtons buttons,
                      PromptIcon icon) override;
 
-private:
+  private:
     QPointer<QWidget> parent_;
 };
 

@@ -15,7 +15,8 @@ constexpr char kActivateRequest[] = "activate\n";
 SingleInstance::SingleInstance(const QString& title, QObject* parent) : QObject(parent) {
     // Socket names are file names: the title is hashed so that blanks and
     // marks in it do not matter.
-    const QByteArray hash = QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray hash =
+        QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     name_ = QStringLiteral("voiceparlex-%1-%2").arg(getuid()).arg(QString::fromLatin1(hash));
 }
 

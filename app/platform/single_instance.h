@@ -12,7 +12,7 @@
 namespace vp {
 
 class SingleInstance : public QObject {
-public:
+  public:
     // `title` names the instance (with the user id, so users do not meet).
     explicit SingleInstance(const QString& title, QObject* parent = nullptr);
 
@@ -25,7 +25,7 @@ public:
 
     const QString& serverName() const { return name_; }
 
-private:
+  private:
     QString name_;
     QLocalServer server_;
     std::function<void()> activate_;

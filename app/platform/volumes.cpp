@@ -15,9 +15,10 @@ std::string UnescapeMountField(std::string_view field) {
     auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
     std::string text;
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() &&
-            isOctal(field[i + 1]) && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) &&
+            isOctal(field[i + 2]) && isOctal(field[i + 3])) {
+            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                      (field[i + 3] - '0'));
             i += 3;
             continue;
         }
@@ -40,20 +41,23 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
 }
 
 bool StartsWithFolder(std::string_view path, std::string_view folder) {
-    return path == folder || (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+    return path == folder ||
+           (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
 }
 
 bool IsSystemMountPoint(std::string_view point) {
     if (StartsWithFolder(point, "/run/media")) {
         return false;  // where some desktops mount removable media
     }
-    constexpr std::array<std::string_view, 6> kSystemFolders{"/proc", "/sys", "/dev", "/run", "/boot", "/snap"};
+    constexpr std::array<std::string_view, 6> kSystemFolders{"/proc", "/sys",  "/dev",
+                                                             "/run",  "/boot", "/snap"};
     return std::any_of(kSystemFolders.begin(), kSystemFolders.end(),
                        [&](std::string_view folder) { return StartsWithFolder(point, folder); });
 }
 
 bool IsNetworkFileSystem(std::string_view type) {
-    constexpr std::array<std::string_view, 6> kNetwork{"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs"};
+    constexpr std::array<std::string_view, 6> kNetwork{"nfs",  "nfs4",  "cifs",
+                                                       "smb3", "smbfs", "fuse.sshfs"};
     return std::find(kNetwork.begin(), kNetwork.end(), type) != kNetwork.end();
 }
 
@@ -63,7 +67,8 @@ bool ParseDeviceNumbers(std::string_view field, unsigned& major, unsigned& minor
         return false;
     }
     const auto first = std::from_chars(field.data(), field.data() + colon, major);
-    const auto second = std::from_chars(field.data() + colon + 1, field.data() + field.size(), minor);
+    const auto second =
+        std::from_chars(field.data() + colon + 1, field.data() + field.size(), minor);
     return first.ec == std::errc{} && second.ec == std::errc{};
 }
 
@@ -83,7 +88,8 @@ std::vector<Volume> ParseMountInfo(std::string_view mountInfo, const RemovableTe
         const std::vector<std::string_view> fields = SplitFields(line);
         // id parent major:minor root mount-point options [optional...] - type source super-options
         const auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
-        if (fields.size() < 6 || separator == fields.end() || std::distance(separator, fields.end()) < 3) {
+        if (fields.size() < 6 || separator == fields.end() ||
+            std::distance(separator, fields.end()) < 3) {
             continue;
         }
         const std::string_view root = fields[3];
@@ -101,8 +107,8 @@ std::vector<Volume> ParseMountInfo(std::string_view mountInfo, const RemovableTe
         unsigned minor = 0;
         if (type == "iso9660" || type == "udf") {
             kind = VolumeKind::CdRom;
-        } else if (source.starts_with("/dev/") && ParseDeviceNumbers(fields[2], major, minor) && removable &&
-                   removable(major, minor)) {
+        } else if (source.starts_with("/dev/") && ParseDeviceNumbers(fields[2], major, minor) &&
+                   removable && removable(major, minor)) {
             kind = VolumeKind::Removable;
         }
         const std::string rootText = WithTrailingSlash(point);
@@ -110,7 +116,8 @@ std::vector<Volume> ParseMountInfo(std::string_view mountInfo, const RemovableTe
             volumes.front().kind = kind;
             continue;
         }
-        const auto known = std::find_if(volumes.begin(), volumes.end(), [&](const Volume& v) { return v.root == rootText; });
+        const auto known = std::find_if(volumes.begin(), volumes.end(),
+                                        [&](const Volume& v) { return v.root == rootText; });
         if (known != volumes.end()) {
             known->kind = kind;  // mounted over: the newest mount is what the folder shows
         } else {
@@ -123,8 +130,8 @@ std::vector<Volume> ParseMountInfo(std::string_view mountInfo, const RemovableTe
 std::vector<Volume> MountedVolumes::list() {
     std::ifstream in(mountInfo_);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<Volume> volumes =
-        ParseMountInfo(text, [this](unsigned major, unsigned minor) { return removable(major, minor); });
+    std::vector<Volume> volumes = ParseMountInfo(
+        text, [this](unsigned major, unsigned minor) { return removable(major, minor); });
     std::erase_if(volumes, [](const Volume& volume) {
         std::error_code ec;
         return volume.root != "/" && !std::filesystem::is_directory(volume.root, ec);

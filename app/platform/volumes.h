@@ -21,7 +21,7 @@ struct Volume {
 };
 
 class Volumes {
-public:
+  public:
     virtual ~Volumes() = default;
     // The volumes in the order the drive list shows them, "/" first.
     virtual std::vector<Volume> list() = 0;
@@ -40,14 +40,14 @@ std::vector<Volume> ParseMountInfo(std::string_view mountInfo, const RemovableTe
 // The real list: /proc/self/mountinfo and the block devices' "removable"
 // flags under /sys; mount points that are not folders are dropped.
 class MountedVolumes : public Volumes {
-public:
+  public:
     explicit MountedVolumes(std::filesystem::path mountInfo = "/proc/self/mountinfo",
                             std::filesystem::path sysfs = "/sys")
         : mountInfo_(std::move(mountInfo)), sysfs_(std::move(sysfs)) {}
 
     std::vector<Volume> list() override;
 
-private:
+  private:
     bool removable(unsigned major, unsigned minor) const;
 
     std::filesystem::path mountInfo_;
@@ -56,12 +56,12 @@ private:
 
 // A fixed list, for tests.
 class FixedVolumes : public Volumes {
-public:
+  public:
     explicit FixedVolumes(std::vector<Volume> volumes) : volumes_(std::move(volumes)) {}
     std::vector<Volume> list() override { return volumes_; }
     void set(std::vector<Volume> volumes) { volumes_ = std::move(volumes); }
 
-private:
+  private:
     std::vector<Volume> volumes_;
 };
 

@@ -11,17 +11,19 @@
 namespace vp::ui {
 
 QString AboutBoxTitle() {
-    return IsJapanese() ? QString::fromUtf8("バージョン情報") : QStringLiteral("About Voice Parlex! ");
+    return IsJapanese() ? QString::fromUtf8("バージョン情報")
+                        : QStringLiteral("About Voice Parlex! ");
 }
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(AboutBoxTitle());
     auto* icon = new QLabel;
     icon->setPixmap(QPixmap::fromImage(ApplicationPicture(64)));
-    auto* name = new QLabel(QStringLiteral("<b>Voice Parlex!</b>  %1").arg(QStringLiteral(VP_VERSION)));
-    auto* notice = new QLabel(IsJapanese()
-                                  ? QString::fromUtf8("RUD ボイスレコーダーのためのデスクトップアプリケーション")
-                                  : QStringLiteral("The desktop companion of the RUD voice recorder."));
+    auto* name =
+        new QLabel(QStringLiteral("<b>Voice Parlex!</b>  %1").arg(QStringLiteral(VP_VERSION)));
+    auto* notice = new QLabel(
+        IsJapanese() ? QString::fromUtf8("RUD ボイスレコーダーのためのデスクトップアプリケーション")
+                     : QStringLiteral("The desktop companion of the RUD voice recorder."));
     auto* text = new QVBoxLayout;
     text->addWidget(name);
     text->addWidget(notice);

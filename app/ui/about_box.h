@@ -7,7 +7,7 @@
 namespace vp::ui {
 
 class AboutBox : public QDialog {
-public:
+  public:
     explicit AboutBox(QWidget* parent = nullptr);
 };
 

@@ -4,8 +4,12 @@
 
 namespace vp::ui {
 
-void UnavailableFlows::tellUnavailable() { prompter_.tell("", kUnavailableText, PromptIcon::Information); }
+void UnavailableFlows::tellUnavailable() {
+    prompter_.tell("", kUnavailableText, PromptIcon::Information);
+}
 
-void UnavailableFlows::tellCannotPlay() { prompter_.tell("", kCannotPlayText, PromptIcon::Information); }
+void UnavailableFlows::tellCannotPlay() {
+    prompter_.tell("", kCannotPlayText, PromptIcon::Information);
+}
 
 }  // namespace vp::ui

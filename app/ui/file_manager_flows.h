@@ -20,7 +20,7 @@ enum class EraseCommand {
 };
 
 class FileManagerFlows {
-public:
+  public:
     virtual ~FileManagerFlows() = default;
 
     virtual void cut(PaneSide pane) = 0;
@@ -41,7 +41,7 @@ public:
 // The flows of this version: each command tells the user that it is not
 // available yet, and changes nothing.
 class UnavailableFlows : public FileManagerFlows {
-public:
+  public:
     explicit UnavailableFlows(Prompter& prompter) : prompter_(prompter) {}
 
     void cut(PaneSide) override { tellUnavailable(); }
@@ -55,9 +55,10 @@ public:
     void playLocalRecording(const std::filesystem::path&) override { tellCannotPlay(); }
 
     static constexpr const char* kUnavailableText = "This command is not available yet.";
-    static constexpr const char* kCannotPlayText = "Recordings cannot be played in this version yet.";
+    static constexpr const char* kCannotPlayText =
+        "Recordings cannot be played in this version yet.";
 
-private:
+  private:
     void tellUnavailable();
     void tellCannotPlay();
 

@@ -8,15 +8,19 @@
 namespace vp::ui {
 namespace {
 
-bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
+bool IsHidden(const std::string& name) {
+    return !name.empty() && name[0] == '.';
+}
 
 // Equal labels end up in the reverse of the order they were found in, as
 // inserting each one before its equals would leave them.
 void AppendOrdered(std::vector<PaneRow>& rows, std::vector<PaneRow> group) {
     std::reverse(group.begin(), group.end());
-    std::stable_sort(group.begin(), group.end(),
-                     [](const PaneRow& a, const PaneRow& b) { return CompareLabels(a.label, b.label) < 0; });
-    rows.insert(rows.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
+    std::stable_sort(group.begin(), group.end(), [](const PaneRow& a, const PaneRow& b) {
+        return CompareLabels(a.label, b.label) < 0;
+    });
+    rows.insert(rows.end(), std::make_move_iterator(group.begin()),
+                std::make_move_iterator(group.end()));
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string NewFolderName(int attempt) {
-    return attempt <= 1 ? kNewFolderName : std::string(kNewFolderName) + " (" + std::to_string(attempt) + ")";
+    return attempt <= 1 ? kNewFolderName
+                        : std::string(kNewFolderName) + " (" + std::to_string(attempt) + ")";
 }
 
 std::string RenamedName(const std::string& oldName, const std::string& typed) {
@@ -66,8 +67,8 @@ std::string ParentFolder(const std::string& folder) {
     return slash == std::string::npos ? folder : parent.substr(0, slash + 1);
 }
 
-LocalPane::LocalPane(Volumes& volumes, MenuState& mainMenu, const CutCopyState& cutCopy, FileManagerFlows& flows,
-                     Prompter& prompter, WindowSurface& surface)
+LocalPane::LocalPane(Volumes& volumes, MenuState& mainMenu, const CutCopyState& cutCopy,
+                     FileManagerFlows& flows, Prompter& prompter, WindowSurface& surface)
     : volumes_(volumes),
       mainMenu_(mainMenu),
       cutCopy_(cutCopy),
@@ -75,7 +76,9 @@ LocalPane::LocalPane(Volumes& volumes, MenuState& mainMenu, const CutCopyState& 
       prompter_(prompter),
       surface_(surface) {}
 
-bool LocalPane::atMyComputer() const { return localFolder_ == kMyComputer; }
+bool LocalPane::atMyComputer() const {
+    return localFolder_ == kMyComputer;
+}
 
 bool LocalPane::atVolumeRoot() {
     if (localFolder_ == "/") {
@@ -141,7 +144,8 @@ void LocalPane::updateMenuState() {
     for (int command : {CMD_RETURN, CMD_OPEN, CMD_PROPERTIES, CMD_FORMAT}) {
         mainMenu_.enable(command);
     }
-    for (int command : {CMD_CUT, CMD_COPY, CMD_PASTE, CMD_ERASE_FILE, CMD_ERASE_FOLDER, CMD_ERASE_ALL}) {
+    for (int command :
+         {CMD_CUT, CMD_COPY, CMD_PASTE, CMD_ERASE_FILE, CMD_ERASE_FOLDER, CMD_ERASE_ALL}) {
         mainMenu_.disable(command);
     }
     if (sel) {
@@ -182,7 +186,8 @@ MenuState LocalPane::contextMenu(std::optional<int> row) {
         menu.enable(CMD_PASTE);
     }
     if (!row) {
-        for (int command : {CMD_LOCAL_OPEN, CMD_LOCAL_RENAME, CMD_LOCAL_ERASE, CMD_LOCAL_PROPERTIES}) {
+        for (int command :
+             {CMD_LOCAL_OPEN, CMD_LOCAL_RENAME, CMD_LOCAL_ERASE, CMD_LOCAL_PROPERTIES}) {
             menu.disable(command);
         }
         return menu;
@@ -198,7 +203,8 @@ MenuState LocalPane::contextMenu(std::optional<int> row) {
         menu.disable(CMD_LOCAL_OPEN);
         menu.disable(CMD_LOCAL_PROPERTIES);
     } else {  // the "up" item and the drives
-        for (int command : {CMD_LOCAL_OPEN, CMD_LOCAL_PROPERTIES, CMD_LOCAL_ERASE, CMD_LOCAL_RENAME}) {
+        for (int command :
+             {CMD_LOCAL_OPEN, CMD_LOCAL_PROPERTIES, CMD_LOCAL_ERASE, CMD_LOCAL_RENAME}) {
             menu.disable(command);
         }
     }
@@ -234,7 +240,9 @@ void LocalPane::doubleClick(std::optional<int> row) {
     }
 }
 
-void LocalPane::pressDelete() { flows_.erase(PaneSide::Local, EraseCommand::Selection); }
+void LocalPane::pressDelete() {
+    flows_.erase(PaneSide::Local, EraseCommand::Selection);
+}
 
 void LocalPane::selectAll() {
     model_.selectAllFrom(0);

@@ -22,9 +22,9 @@ inline constexpr const char* kRenameCaption = "Voice Parlex!";
 inline constexpr std::size_t kLongestLocalPath = 511;
 
 class LocalPane {
-public:
-    LocalPane(Volumes& volumes, MenuState& mainMenu, const CutCopyState& cutCopy, FileManagerFlows& flows,
-              Prompter& prompter, WindowSurface& surface);
+  public:
+    LocalPane(Volumes& volumes, MenuState& mainMenu, const CutCopyState& cutCopy,
+              FileManagerFlows& flows, Prompter& prompter, WindowSurface& surface);
 
     PaneModel& model() { return model_; }
     const PaneModel& model() const { return model_; }
@@ -56,7 +56,7 @@ public:
     // was abandoned.
     void endLabelEdit(const std::optional<std::string>& typed);
 
-private:
+  private:
     void listDrives();
     void goUp();
     std::string rowLabel(std::optional<int> row) const;

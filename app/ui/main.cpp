@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("voiceparlex"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The desktop companion of the RUD voice recorder."));
+    parser.setApplicationDescription(
+        QStringLiteral("The desktop companion of the RUD voice recorder."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption deviceOption(
@@ -48,7 +49,8 @@ int main(int argc, char* argv[]) {
 
     int language = vp::LanguageFromEnvironment();
     if (parser.isSet(langOption)) {
-        const std::optional<int> chosen = vp::LanguageFromOption(parser.value(langOption).toStdString());
+        const std::optional<int> chosen =
+            vp::LanguageFromOption(parser.value(langOption).toStdString());
         if (!chosen) {
             std::fprintf(stderr, "voiceparlex: --lang takes en or ja\n");
             return 2;

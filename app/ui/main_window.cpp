@@ -9,13 +9,16 @@ namespace vp::ui {
 
 MainWindow::MainWindow(Services services)
     : services_(std::move(services)),
-      recorderPane_(session_, mainMenu_, cutCopy_, services_.flows, services_.queue, services_.prompter,
-                    services_.surface),
-      localPane_(services_.volumes, mainMenu_, cutCopy_, services_.flows, services_.prompter, services_.surface) {
+      recorderPane_(session_, mainMenu_, cutCopy_, services_.flows, services_.queue,
+                    services_.prompter, services_.surface),
+      localPane_(services_.volumes, mainMenu_, cutCopy_, services_.flows, services_.prompter,
+                 services_.surface) {
     session_.setListener(this);
 }
 
-MainWindow::~MainWindow() { services_.queue.stopTimer(TIMER_DEVICE_LIST); }
+MainWindow::~MainWindow() {
+    services_.queue.stopTimer(TIMER_DEVICE_LIST);
+}
 
 bool MainWindow::detectRecorder() {
     if (device::DarOpenDevice(kRecorderModel)) {
@@ -45,9 +48,13 @@ void MainWindow::initialise() {
     services_.surface.changed();
 }
 
-void MainWindow::showDirectoryError(const std::string& text) { services_.prompter.tell("", text); }
+void MainWindow::showDirectoryError(const std::string& text) {
+    services_.prompter.tell("", text);
+}
 
-void MainWindow::setFreeSpaceText(const std::string& text) { freeSpaceText_ = text; }
+void MainWindow::setFreeSpaceText(const std::string& text) {
+    freeSpaceText_ = text;
+}
 
 void MainWindow::updateMenuState() {
     if (focusedPane_ == PaneSide::Recorder) {
@@ -207,7 +214,8 @@ void MainWindow::deviceArrived() {
 }
 
 void MainWindow::deviceRemovalComplete() {
-    if (!session_.connected || device::DarTransport() == nullptr || device::DarOpenDevice(kRecorderModel)) {
+    if (!session_.connected || device::DarTransport() == nullptr ||
+        device::DarOpenDevice(kRecorderModel)) {
         return;
     }
     services_.prompter.tell(kRecorderTitle, Text(TEXT_UNPLUGGED), PromptIcon::Information);

@@ -29,7 +29,7 @@ inline constexpr const char* kRecorderModel = "Vortane ";
 inline constexpr int kDetectionRetryMs = 1000;
 
 class MainWindow : private device::DirectoryListener {
-public:
+  public:
     struct Services {
         Prompter& prompter;
         MessageQueue& queue;
@@ -85,7 +85,7 @@ public:
     // The diagnostic dump of the last device reply into `file`; failures are told.
     void saveDiagnosticDump(const std::filesystem::path& file);
 
-private:
+  private:
     void showDirectoryError(const std::string& text) override;
     void setFreeSpaceText(const std::string& text) override;
     bool detectRecorder();

@@ -33,7 +33,9 @@ namespace {
 constexpr QSize kStartSize(760, 500);
 constexpr QSize kSmallestSize(560, 360);
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString FromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // Blocks the window's own work for `ms` while it keeps painting, without
 // taking the user's input meanwhile.
@@ -62,9 +64,12 @@ QRadioButton* PaneMark(const char* objectName) {
 
 // The lines along the top and the inner edge of a pane, shown while it is active.
 QString PaneFrameStyle(const char* objectName, bool innerEdgeOnRight, bool active) {
-    const QString color = active ? QStringLiteral("palette(highlight)") : QStringLiteral("transparent");
-    return QStringLiteral("QFrame#%1 { border: none; border-top: 2px solid %2; border-%3: 2px solid %2; }")
-        .arg(QLatin1String(objectName), color, innerEdgeOnRight ? QStringLiteral("right") : QStringLiteral("left"));
+    const QString color =
+        active ? QStringLiteral("palette(highlight)") : QStringLiteral("transparent");
+    return QStringLiteral(
+               "QFrame#%1 { border: none; border-top: 2px solid %2; border-%3: 2px solid %2; }")
+        .arg(QLatin1String(objectName), color,
+             innerEdgeOnRight ? QStringLiteral("right") : QStringLiteral("left"));
 }
 
 }  // namespace
@@ -116,7 +121,8 @@ void MainWindowWidget::buildMenus() {
             }
             QAction* action = menu->addAction(FromUtf8(MenuText(command)));
             action->setObjectName(QStringLiteral("command%1").arg(command));
-            connect(action, &QAction::triggered, this, [this, command] { logic_->command(command); });
+            connect(action, &QAction::triggered, this,
+                    [this, command] { logic_->command(command); });
             actions_[command] = action;
         }
     }
@@ -214,9 +220,12 @@ void MainWindowWidget::connectPane(PaneView* view, PaneSide side) {
     connect(view, &PaneView::rowDoubleClicked, this,
             [this, side](std::optional<int> row) { logic_->doubleClicked(side, row); });
     connect(view, &PaneView::contextMenuRequested, this,
-            [this, side](std::optional<int> row, const QPoint& pos) { showContextMenu(side, row, pos); });
+            [this, side](std::optional<int> row, const QPoint& pos) {
+                showContextMenu(side, row, pos);
+            });
     connect(view, &PaneView::deletePressed, this, [this, side] { logic_->deletePressed(side); });
-    connect(view, &PaneView::selectAllPressed, this, [this, side] { logic_->selectAllPressed(side); });
+    connect(view, &PaneView::selectAllPressed, this,
+            [this, side] { logic_->selectAllPressed(side); });
 }
 
 void MainWindowWidget::watchDevices() {
@@ -254,7 +263,8 @@ void MainWindowWidget::changed() {
     recorderTitle_->setText(FromUtf8(recorder.title()));
     freeSpace_->setText(FromUtf8(logic_->freeSpaceText()));
     // The free space is centred in its line and always shown whole.
-    freeSpace_->setMinimumWidth(freeSpace_->fontMetrics().horizontalAdvance(freeSpace_->text()) + 32);
+    freeSpace_->setMinimumWidth(freeSpace_->fontMetrics().horizontalAdvance(freeSpace_->text()) +
+                                32);
     localPath_->setText(FromUtf8(local.localFolder()));
     recorderView_->showModel(recorder.model());
     localView_->showModel(local.model());
@@ -275,12 +285,14 @@ void MainWindowWidget::showActivePane() {
     localFrame_->setStyleSheet(PaneFrameStyle("localFrame", false, !recorderActive));
 }
 
-void MainWindowWidget::showContextMenu(PaneSide side, std::optional<int> row, const QPoint& globalPos) {
+void MainWindowWidget::showContextMenu(PaneSide side, std::optional<int> row,
+                                       const QPoint& globalPos) {
     const std::optional<MenuState> state = logic_->contextMenuFor(side, row);
     if (!state) {
         return;
     }
-    const MenuLayout layout = side == PaneSide::Recorder ? RecorderContextMenuLayout() : LocalContextMenuLayout();
+    const MenuLayout layout =
+        side == PaneSide::Recorder ? RecorderContextMenuLayout() : LocalContextMenuLayout();
     QMenu menu(FromUtf8(layout.title), this);
     for (int command : layout.items) {
         if (command == kSeparator) {

@@ -43,7 +43,7 @@ struct MainWindowOptions {
 
 class MainWindowWidget : public QMainWindow, private WindowSurface {
     Q_OBJECT
-public:
+  public:
     explicit MainWindowWidget(MainWindowOptions options, QWidget* parent = nullptr);
     ~MainWindowWidget() override;
 
@@ -54,11 +54,11 @@ public:
 
     MainWindow& logic() { return *logic_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     // WindowSurface
     void changed() override;
     void setBusy(bool busy) override;

@@ -39,7 +39,9 @@ constexpr std::array<CommandText, 22> kCommandTexts{{
     {CMD_LOCAL_PROPERTIES, "Properties", "プロパティ"},
 }};
 
-std::string InLanguage(const char* english, const char* japanese) { return IsJapanese() ? japanese : english; }
+std::string InLanguage(const char* english, const char* japanese) {
+    return IsJapanese() ? japanese : english;
+}
 
 }  // namespace
 
@@ -54,7 +56,8 @@ std::string MenuText(int command) {
 
 std::vector<MenuLayout> MainMenuLayout() {
     return {
-        {InLanguage("&File", "ファイル(&F)"), {CMD_OPEN, CMD_PROPERTIES, CMD_RETURN, kSeparator, CMD_CLOSE}},
+        {InLanguage("&File", "ファイル(&F)"),
+         {CMD_OPEN, CMD_PROPERTIES, CMD_RETURN, kSeparator, CMD_CLOSE}},
         {InLanguage("&Edit", "編集(&E)"), {CMD_CUT, CMD_COPY, CMD_PASTE}},
         {InLanguage("E&rase", "消去(&r)"),
          {CMD_ERASE_FILE, CMD_ERASE_FOLDER, CMD_ERASE_ALL, kSeparator, CMD_FORMAT}},
@@ -64,14 +67,15 @@ std::vector<MenuLayout> MainMenuLayout() {
 
 MenuLayout RecorderContextMenuLayout() {
     return {"Vortane RUD",
-            {CMD_RECORDER_OPEN, CMD_RECORDER_SAVE, kSeparator, CMD_CUT, CMD_COPY, CMD_PASTE, kSeparator,
-             CMD_RECORDER_ERASE, kSeparator, CMD_RECORDER_PROPERTIES}};
+            {CMD_RECORDER_OPEN, CMD_RECORDER_SAVE, kSeparator, CMD_CUT, CMD_COPY, CMD_PASTE,
+             kSeparator, CMD_RECORDER_ERASE, kSeparator, CMD_RECORDER_PROPERTIES}};
 }
 
 MenuLayout LocalContextMenuLayout() {
-    return {"Local Disk",
-            {CMD_LOCAL_OPEN, kSeparator, CMD_CUT, CMD_COPY, CMD_PASTE, kSeparator, CMD_LOCAL_NEW_FOLDER,
-             CMD_LOCAL_RENAME, CMD_LOCAL_ERASE, kSeparator, CMD_LOCAL_PROPERTIES}};
+    return {
+        "Local Disk",
+        {CMD_LOCAL_OPEN, kSeparator, CMD_CUT, CMD_COPY, CMD_PASTE, kSeparator, CMD_LOCAL_NEW_FOLDER,
+         CMD_LOCAL_RENAME, CMD_LOCAL_ERASE, kSeparator, CMD_LOCAL_PROPERTIES}};
 }
 
 DeviceMenuTexts SimulatorMenuTexts() {

@@ -11,7 +11,7 @@
 namespace vp::ui {
 
 class MenuState {
-public:
+  public:
     MenuState() = default;
     MenuState(std::initializer_list<int> commands, std::initializer_list<int> disabled);
 
@@ -23,7 +23,7 @@ public:
 
     bool operator==(const MenuState&) const = default;
 
-private:
+  private:
     std::map<int, bool> enabled_;
 };
 

@@ -215,7 +215,8 @@ QImage PaneImagePicture(int image, int size) {
     // In image-number order: IMG_FOLDER, IMG_UP, IMG_VOICE, IMG_FILE, IMG_DRIVE,
     // IMG_FLOPPY, IMG_CDROM, IMG_REMOVABLE, IMG_LOCKED.
     static constexpr std::array<void (*)(QPainter&), kPaneImageCount> kPainters{
-        DrawFolder, DrawUp, DrawVoice, DrawFile, DrawDrive, DrawFloppy, DrawCdRom, DrawRemovable, DrawLocked};
+        DrawFolder, DrawUp,    DrawVoice,     DrawFile,  DrawDrive,
+        DrawFloppy, DrawCdRom, DrawRemovable, DrawLocked};
     const bool known = image >= 0 && image < kPaneImageCount;
     return Paint(size, known ? kPainters[static_cast<std::size_t>(image)] : DrawFile);
 }
@@ -232,7 +233,9 @@ QList<QIcon> PaneImageIcons() {
     return icons;
 }
 
-QImage ApplicationPicture(int size) { return Paint(size, DrawRecorder); }
+QImage ApplicationPicture(int size) {
+    return Paint(size, DrawRecorder);
+}
 
 QIcon ApplicationIcon() {
     QIcon icon;

@@ -10,8 +10,8 @@ enum PaneImage : int {
     IMG_UP = 1,
     IMG_VOICE = 2,
     IMG_FILE = 3,
-    IMG_DRIVE = 4,      // fixed, network or other drive
-    IMG_FLOPPY = 5,     // the first drive, when it is removable
+    IMG_DRIVE = 4,   // fixed, network or other drive
+    IMG_FLOPPY = 5,  // the first drive, when it is removable
     IMG_CDROM = 6,
     IMG_REMOVABLE = 7,  // any further removable drive
     IMG_LOCKED = 8,     // locked recording
@@ -20,7 +20,8 @@ enum PaneImage : int {
 inline constexpr int kPaneImageCount = 9;
 
 inline bool IsDriveImage(int image) {
-    return image == IMG_DRIVE || image == IMG_FLOPPY || image == IMG_CDROM || image == IMG_REMOVABLE;
+    return image == IMG_DRIVE || image == IMG_FLOPPY || image == IMG_CDROM ||
+           image == IMG_REMOVABLE;
 }
 
 }  // namespace vp::ui

@@ -20,7 +20,8 @@ int CompareLabels(const std::string& a, const std::string& b) {
 }
 
 void PaneModel::clear() {
-    const bool hadSelection = std::find(selected_.begin(), selected_.end(), true) != selected_.end();
+    const bool hadSelection =
+        std::find(selected_.begin(), selected_.end(), true) != selected_.end();
     rows_.clear();
     selected_.clear();
     editRow_.reset();
@@ -33,9 +34,9 @@ void PaneModel::clear() {
 int PaneModel::add(PaneRow row) {
     auto position = rows_.end();
     if (sorted_) {
-        position = std::upper_bound(rows_.begin(), rows_.end(), row, [](const PaneRow& a, const PaneRow& b) {
-            return CompareLabels(a.label, b.label) < 0;
-        });
+        position = std::upper_bound(
+            rows_.begin(), rows_.end(), row,
+            [](const PaneRow& a, const PaneRow& b) { return CompareLabels(a.label, b.label) < 0; });
     }
     const auto index = position - rows_.begin();
     rows_.insert(position, std::move(row));
@@ -62,7 +63,9 @@ std::vector<int> PaneModel::selectedRows() const {
     return rows;
 }
 
-bool PaneModel::isSelected(int row) const { return validRow(row) && selected_[static_cast<std::size_t>(row)]; }
+bool PaneModel::isSelected(int row) const {
+    return validRow(row) && selected_[static_cast<std::size_t>(row)];
+}
 
 void PaneModel::setSelectedRows(const std::vector<int>& rows) {
     std::vector<bool> selected(rows_.size(), false);
@@ -79,7 +82,8 @@ void PaneModel::setSelectedRows(const std::vector<int>& rows) {
 
 void PaneModel::selectAllFrom(int firstRow) {
     std::vector<bool> selected(rows_.size(), false);
-    for (std::size_t i = static_cast<std::size_t>(std::max(firstRow, 0)); i < selected.size(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(std::max(firstRow, 0)); i < selected.size();
+         ++i) {
         selected[i] = true;
     }
     if (selected != selected_) {

@@ -21,7 +21,7 @@ struct PaneRow {
 };
 
 class PaneModel {
-public:
+  public:
     // A list that keeps itself in ascending label order (the recorder pane).
     explicit PaneModel(bool sorted = false) : sorted_(sorted) {}
 
@@ -54,7 +54,7 @@ public:
     std::uint64_t selectionRevision() const { return selectionRevision_; }
     std::uint64_t editRevision() const { return editRevision_; }
 
-private:
+  private:
     bool sorted_;
     std::vector<PaneRow> rows_;
     std::vector<bool> selected_;

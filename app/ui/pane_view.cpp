@@ -12,7 +12,8 @@ constexpr int kCellHeight = 68;
 
 }  // namespace
 
-void LabelEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const {
+void LabelEditDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
+                                     const QModelIndex&) const {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         Q_EMIT textCommitted(line->text());
     }
@@ -78,7 +79,8 @@ PaneView::PaneView(const QList<QIcon>& images, bool editable, QWidget* parent)
 
     auto* delegate = new LabelEditDelegate(this);
     setItemDelegate(delegate);
-    connect(delegate, &LabelEditDelegate::textCommitted, this, [this](const QString& text) { committedText_ = text; });
+    connect(delegate, &LabelEditDelegate::textCommitted, this,
+            [this](const QString& text) { committedText_ = text; });
     // Queued: the logic may refill the list or open a new editor, which it
     // must not do while the list is still closing this one.
     connect(

@@ -19,20 +19,21 @@ namespace vp::ui {
 // list: the pane's logic decides what the label becomes.
 class LabelEditDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
     // Every row takes one grid cell, whatever its label (so the list can
     // lay out many rows without measuring each).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void textCommitted(const QString& text) const;
 };
 
 // The rows of a PaneModel as Qt's list reads them.
 class PaneItemModel : public QAbstractListModel {
-public:
+  public:
     PaneItemModel(const QList<QIcon>& images, bool editable, QObject* parent)
         : QAbstractListModel(parent), images_(images), editable_(editable) {}
 
@@ -43,7 +44,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-private:
+  private:
     const PaneModel* model_ = nullptr;
     QList<QIcon> images_;
     bool editable_;
@@ -51,13 +52,13 @@ private:
 
 class PaneView : public QListView {
     Q_OBJECT
-public:
+  public:
     PaneView(const QList<QIcon>& images, bool editable, QWidget* parent = nullptr);
 
     // Shows what changed in `model` since the last call.
     void showModel(const PaneModel& model);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void focusReceived();
     void rowsSelected(const std::vector<int>& rows);
     void rowDoubleClicked(std::optional<int> row);
@@ -67,13 +68,13 @@ Q_SIGNALS:
     // The in-place editor closed: the text typed, or nothing when abandoned.
     void labelEditEnded(const std::optional<std::string>& typed);
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     std::optional<int> rowAt(const QPoint& viewportPos) const;
     void applySelection(const PaneModel& model);
     void reportSelection();

@@ -20,7 +20,8 @@ std::string RecordingRowLabel(int folder, int number, int deviceMode) {
     char label[16];
     const char* extension = transfer::DeviceModeExtension(deviceMode);
     if (*extension != '\0') {
-        std::snprintf(label, sizeof label, "%c%03d.%s", device::FolderLetter(folder), number, extension);
+        std::snprintf(label, sizeof label, "%c%03d.%s", device::FolderLetter(folder), number,
+                      extension);
     } else {
         std::snprintf(label, sizeof label, "%c%03d", device::FolderLetter(folder), number);
     }
@@ -37,11 +38,13 @@ std::string RecorderPaneTitle(int folder) {
     return std::string(kRecorderTitle) + " - [FOLDER " + device::FolderLetter(folder) + "]";
 }
 
-std::string UnreadableOtherLabel(int number) { return "(unreadable item " + std::to_string(number) + ")"; }
+std::string UnreadableOtherLabel(int number) {
+    return "(unreadable item " + std::to_string(number) + ")";
+}
 
-RecorderPane::RecorderPane(device::RecorderSession& session, MenuState& mainMenu, const CutCopyState& cutCopy,
-                           FileManagerFlows& flows, MessageQueue& queue, Prompter& prompter,
-                           WindowSurface& surface)
+RecorderPane::RecorderPane(device::RecorderSession& session, MenuState& mainMenu,
+                           const CutCopyState& cutCopy, FileManagerFlows& flows,
+                           MessageQueue& queue, Prompter& prompter, WindowSurface& surface)
     : session_(session),
       mainMenu_(mainMenu),
       cutCopy_(cutCopy),
@@ -130,7 +133,8 @@ void RecorderPane::fillVoiceFolder() {
         if (entry == nullptr) {
             continue;
         }
-        model_.add({RecordingRowLabel(currentFolder_, number, entry->mode), entry->locked ? IMG_LOCKED : IMG_VOICE});
+        model_.add({RecordingRowLabel(currentFolder_, number, entry->mode),
+                    entry->locked ? IMG_LOCKED : IMG_VOICE});
     }
 }
 
@@ -182,7 +186,8 @@ void RecorderPane::updateMenuState() {
     if (sel == 0 && insideFolder()) {
         sel = model_.firstSelectedFrom(1);  // the "up" item does not count
     }
-    for (int command : {CMD_OPEN, CMD_RETURN, CMD_PROPERTIES, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_ERASE_FILE}) {
+    for (int command :
+         {CMD_OPEN, CMD_RETURN, CMD_PROPERTIES, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_ERASE_FILE}) {
         mainMenu_.disable(command);
     }
     for (int command : {CMD_ERASE_FOLDER, CMD_ERASE_ALL, CMD_FORMAT}) {
@@ -224,7 +229,8 @@ std::optional<MenuState> RecorderPane::contextMenu(std::optional<int> row) {
         }
         enablePasteForLocalItems(menu);
         if (!row) {
-            for (int command : {CMD_RECORDER_OPEN, CMD_RECORDER_SAVE, CMD_RECORDER_ERASE, CMD_RECORDER_PROPERTIES}) {
+            for (int command : {CMD_RECORDER_OPEN, CMD_RECORDER_SAVE, CMD_RECORDER_ERASE,
+                                CMD_RECORDER_PROPERTIES}) {
                 menu.disable(command);
             }
             return menu;
@@ -299,7 +305,8 @@ void RecorderPane::commandOpen() {
 
 void RecorderPane::contextOpen() {
     const bool rowSelected = model_.firstSelectedFrom(0).has_value();
-    if (!rowSelected || !insideVoiceFolder() || selectedEntry_ < 1 || selectedEntry_ > device::kMaxFileNumber) {
+    if (!rowSelected || !insideVoiceFolder() || selectedEntry_ < 1 ||
+        selectedEntry_ > device::kMaxFileNumber) {
         prompter_.tell("", Text(TEXT_SELECT_FILE_FIRST));
         return;
     }

@@ -24,9 +24,10 @@ inline constexpr int kFolderList = 0;
 inline constexpr int kOtherFolder = 5;
 
 class RecorderPane {
-public:
+  public:
     RecorderPane(device::RecorderSession& session, MenuState& mainMenu, const CutCopyState& cutCopy,
-                 FileManagerFlows& flows, MessageQueue& queue, Prompter& prompter, WindowSurface& surface);
+                 FileManagerFlows& flows, MessageQueue& queue, Prompter& prompter,
+                 WindowSurface& surface);
 
     PaneModel& model() { return model_; }
     const PaneModel& model() const { return model_; }
@@ -69,7 +70,7 @@ public:
     // The context menu's "Open": play the selected recording.
     void contextOpen();
 
-private:
+  private:
     bool insideFolder() const { return currentFolder_ != kFolderList; }
     bool insideVoiceFolder() const { return currentFolder_ >= 1 && currentFolder_ <= 4; }
     // The rows and menu items of a newly entered folder, up to its "up" item.

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPageLayout>
 #include <QImage>
+#include <QPageLayout>
 #include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -39,7 +39,8 @@ void EmbedPictures(QTextDocument& document, const QString& folder) {
             QTextImageFormat format = fragment.charFormat().toImageFormat();
             const QImage picture(folder + QLatin1Char('/') + format.name());
             if (picture.isNull()) {
-                std::fprintf(stderr, "vp-render-docs: missing picture %s\n", qPrintable(format.name()));
+                std::fprintf(stderr, "vp-render-docs: missing picture %s\n",
+                             qPrintable(format.name()));
                 continue;
             }
             document.addResource(QTextDocument::ImageResource, QUrl(format.name()), picture);
@@ -62,7 +63,8 @@ bool RenderManual(const QString& markdownFile, const QString& pdfFile) {
     }
     QTextDocument document;
     // Pictures in the manual are found beside it.
-    document.setBaseUrl(QUrl::fromLocalFile(QFileInfo(markdownFile).absolutePath() + QLatin1Char('/')));
+    document.setBaseUrl(
+        QUrl::fromLocalFile(QFileInfo(markdownFile).absolutePath() + QLatin1Char('/')));
     document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     document.setMarkdown(QString::fromUtf8(source.readAll()));
     EmbedPictures(document, QFileInfo(markdownFile).absolutePath());

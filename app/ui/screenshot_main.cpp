@@ -19,21 +19,27 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("sim:DIR"), QStringLiteral("device"));
-    const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("en or ja"), QStringLiteral("lang"), "en");
+    const QCommandLineOption device(QStringLiteral("device"), QStringLiteral("sim:DIR"),
+                                    QStringLiteral("device"));
+    const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("en or ja"),
+                                  QStringLiteral("lang"), "en");
     const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("recorder folder 0-5"),
                                     QStringLiteral("n"), "0");
-    const QCommandLineOption local(QStringLiteral("local"), QStringLiteral("local folder"), QStringLiteral("dir"));
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("picture file"), QStringLiteral("file"));
+    const QCommandLineOption local(QStringLiteral("local"), QStringLiteral("local folder"),
+                                   QStringLiteral("dir"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("picture file"),
+                                 QStringLiteral("file"));
     parser.addOptions({device, lang, folder, local, out});
     parser.process(app);
 
-    vp::SetSystemLanguage(vp::LanguageFromOption(parser.value(lang).toStdString()).value_or(vp::kLanguageEnglish));
+    vp::SetSystemLanguage(
+        vp::LanguageFromOption(parser.value(lang).toStdString()).value_or(vp::kLanguageEnglish));
     std::string error;
     std::unique_ptr<vp::device::DeviceChoice> choice =
         vp::device::ChooseDevice(parser.value(device).toStdString(), error);
     if (!choice || parser.value(out).isEmpty()) {
-        std::fprintf(stderr, "voiceparlex-screenshot: %s\n", choice ? "--out is missing" : error.c_str());
+        std::fprintf(stderr, "voiceparlex-screenshot: %s\n",
+                     choice ? "--out is missing" : error.c_str());
         return 2;
     }
     vp::device::DarUseHost(choice->host);

@@ -40,7 +40,8 @@ UserManual::Outcome UserManual::open() {
         return Outcome::NotFound;
     }
     const std::optional<std::string> command = reader_.registeredCommand();
-    const std::optional<std::string> program = command ? ReaderProgramFromCommand(*command) : std::nullopt;
+    const std::optional<std::string> program =
+        command ? ReaderProgramFromCommand(*command) : std::nullopt;
     if (!program) {
         prompter_.tell("", "Can not open " + name + ", please install Acrobat Reader first.");
         return Outcome::NoReader;

@@ -22,7 +22,7 @@ inline constexpr std::size_t kLongestManualName = 99;
 std::optional<std::string> ReaderProgramFromCommand(const std::string& command);
 
 class UserManual {
-public:
+  public:
     enum class Outcome { NotFound, NoReader, Started };
 
     // `folder` holds help.ini and the manual (the program's data folder).
@@ -35,7 +35,7 @@ public:
 
     Outcome open();
 
-private:
+  private:
     std::filesystem::path folder_;
     PdfReader& reader_;
     Prompter& prompter_;

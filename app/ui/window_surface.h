@@ -4,7 +4,7 @@
 namespace vp::ui {
 
 class WindowSurface {
-public:
+  public:
     virtual ~WindowSurface() = default;
 
     // Titles, texts, menus or pane rows may have changed: show them again.

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using namespace vp::ui;
 
 class NoSurface : public WindowSurface {
-public:
+  public:
     void changed() override {}
     void setBusy(bool) override {}
     void showAboutBox() override {}
@@ -101,7 +101,12 @@ void BM_FillLocalPane(benchmark::State& state) {
     state.SetComplexityN(count);
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_FillLocalPane)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_FillLocalPane)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_OrderLocalRows(benchmark::State& state) {
     const std::vector<vp::ui::LocalEntry> entries = MakeEntries(static_cast<int>(state.range(0)));
@@ -133,7 +138,11 @@ void BM_InsertFromTheEnd(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_InsertFromTheEnd)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_InsertFromTheEnd)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace
 

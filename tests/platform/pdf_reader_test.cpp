@@ -16,8 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct DesktopTree {
-    fs::path root = fs::path(::testing::TempDir()) /
-                    ("vp-pdf-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path root =
+        fs::path(::testing::TempDir()) /
+        ("vp-pdf-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     DesktopSearchPaths paths;
 
     DesktopTree() {
@@ -39,26 +40,32 @@ struct DesktopTree {
 
 TEST(PdfReaderTest, UserDefaultWinsOverTheCache) {
     DesktopTree tree;
-    tree.write("data/applications/mimeinfo.cache", "[MIME Cache]\napplication/pdf=org.gnome.Evince.desktop;\n");
+    tree.write("data/applications/mimeinfo.cache",
+               "[MIME Cache]\napplication/pdf=org.gnome.Evince.desktop;\n");
     EXPECT_EQ(DefaultApplicationFor("application/pdf", tree.paths), "org.gnome.Evince.desktop");
-    tree.write("config/mimeapps.list",
-               "[Added Associations]\napplication/pdf=x.desktop;\n"
-               "[Default Applications]\ntext/plain=gedit.desktop\napplication/pdf=okular.desktop;evince.desktop\n");
+    tree.write(
+        "config/mimeapps.list",
+        "[Added Associations]\napplication/pdf=x.desktop;\n"
+        "[Default "
+        "Applications]\ntext/plain=gedit.desktop\napplication/pdf=okular.desktop;evince.desktop\n");
     EXPECT_EQ(DefaultApplicationFor("application/pdf", tree.paths), "okular.desktop");
     EXPECT_EQ(DefaultApplicationFor("image/png", tree.paths), std::nullopt);
 }
 
 TEST(PdfReaderTest, ExecLineBecomesAQuotedAbsoluteCommand) {
     DesktopTree tree;
-    tree.write("data/applications/okular.desktop",
-               "[Desktop Action New]\nExec=nothing\n[Desktop Entry]\nName=Okular\nExec=okular %U\n");
-    tree.write("home-data/applications/quoted.desktop", "[Desktop Entry]\nExec=\"evince\" --fullscreen %f\n");
+    tree.write(
+        "data/applications/okular.desktop",
+        "[Desktop Action New]\nExec=nothing\n[Desktop Entry]\nName=Okular\nExec=okular %U\n");
+    tree.write("home-data/applications/quoted.desktop",
+               "[Desktop Entry]\nExec=\"evince\" --fullscreen %f\n");
     tree.write("data/applications/missing.desktop", "[Desktop Entry]\nExec=not-installed %f\n");
     tree.write("config/mimeapps.list", "[Default Applications]\napplication/pdf=okular.desktop\n");
 
     const std::string bin = (tree.root / "bin").string();
     EXPECT_EQ(QuotedExecCommand("okular.desktop", tree.paths), "\"" + bin + "/okular\" %U");
-    EXPECT_EQ(QuotedExecCommand("quoted.desktop", tree.paths), "\"" + bin + "/evince\" --fullscreen %f");
+    EXPECT_EQ(QuotedExecCommand("quoted.desktop", tree.paths),
+              "\"" + bin + "/evince\" --fullscreen %f");
     EXPECT_EQ(QuotedExecCommand("missing.desktop", tree.paths), std::nullopt);
     EXPECT_EQ(QuotedExecCommand("absent.desktop", tree.paths), std::nullopt);
     EXPECT_EQ(QuotedExecCommand("../okular.desktop", tree.paths), std::nullopt);

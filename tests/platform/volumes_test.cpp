@@ -25,8 +25,8 @@ constexpr char kMountInfo[] =
     "garbage line\n";
 
 TEST(VolumesTest, ParsesTheMountTable) {
-    const std::vector<Volume> volumes =
-        ParseMountInfo(kMountInfo, [](unsigned major, unsigned minor) { return major == 8 && minor == 17; });
+    const std::vector<Volume> volumes = ParseMountInfo(
+        kMountInfo, [](unsigned major, unsigned minor) { return major == 8 && minor == 17; });
     EXPECT_EQ(volumes, (std::vector<Volume>{{"/", VolumeKind::Fixed},
                                             {"/home/", VolumeKind::Fixed},
                                             {"/run/media/ann/USB STICK/", VolumeKind::Removable},

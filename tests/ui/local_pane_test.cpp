@@ -30,7 +30,8 @@ std::vector<std::string> InsertFromTheEnd(const std::vector<std::string>& names)
 
 TEST(LocalListingTest, SameOrderAsInsertionFromTheEnd) {
     std::mt19937 random(7);
-    const char* const stems[] = {"a", "A", "b", "B", "_x", "Zz", "zZ", "a.sp", "A.SP", "10", "9", "é"};
+    const char* const stems[] = {"a",  "A",    "b",    "B",  "_x", "Zz",
+                                 "zZ", "a.sp", "A.SP", "10", "9",  "é"};
     for (int round = 0; round < 20; ++round) {
         std::vector<LocalEntry> entries;
         std::vector<std::string> folders;
@@ -54,8 +55,12 @@ TEST(LocalListingTest, SameOrderAsInsertionFromTheEnd) {
 }
 
 TEST(LocalListingTest, HiddenFoldersLeftOutHiddenFilesShownRecordingImages) {
-    const std::vector<PaneRow> rows = OrderLocalRows(
-        {{".git", true}, {"x.spx", false}, {".profile", false}, {"Docs", true}, {"x.sp", false}, {"T.Hq", false}});
+    const std::vector<PaneRow> rows = OrderLocalRows({{".git", true},
+                                                      {"x.spx", false},
+                                                      {".profile", false},
+                                                      {"Docs", true},
+                                                      {"x.sp", false},
+                                                      {"T.Hq", false}});
     EXPECT_EQ(rows, (std::vector<PaneRow>{{"Docs", IMG_FOLDER},
                                           {".profile", IMG_FILE},
                                           {"T.Hq", IMG_VOICE},
@@ -88,7 +93,8 @@ struct LocalRig : WindowRig {
 
 TEST(LocalPaneTest, FolderRowsStartWithUpThenFoldersThenFiles) {
     LocalRig rig;
-    EXPECT_EQ(WindowRig::Labels(rig.localPane().model()), (Labels{"", "Music", "a001.SP", "fake.LP", "notes.txt"}));
+    EXPECT_EQ(WindowRig::Labels(rig.localPane().model()),
+              (Labels{"", "Music", "a001.SP", "fake.LP", "notes.txt"}));
     EXPECT_EQ(WindowRig::Images(rig.localPane().model()),
               (std::vector<int>{IMG_UP, IMG_FOLDER, IMG_VOICE, IMG_VOICE, IMG_FILE}));
 }
@@ -106,8 +112,9 @@ TEST(LocalPaneTest, UpRowWalksToTheVolumeRootAndOnToTheDriveList) {
     EXPECT_EQ(pane.model().row(0), (PaneRow{"", IMG_UP}));
     rig.window->doubleClicked(PaneSide::Local, 0);
     EXPECT_EQ(pane.localFolder(), "[My Computer]");
-    EXPECT_EQ(pane.model().rows(),
-              (std::vector<PaneRow>{{"/", IMG_DRIVE}, {rig.scratch.string() + "/", IMG_REMOVABLE}}));
+    EXPECT_EQ(
+        pane.model().rows(),
+        (std::vector<PaneRow>{{"/", IMG_DRIVE}, {rig.scratch.string() + "/", IMG_REMOVABLE}}));
     EXPECT_FALSE(rig.window->mainMenu().enabled(CMD_RETURN));
     rig.window->doubleClicked(PaneSide::Local, 1);
     EXPECT_EQ(pane.localFolder(), rig.scratch.string() + "/");
@@ -140,7 +147,8 @@ TEST(LocalPaneTest, OpeningFilesChecksTheRecordingHeader) {
     fs::remove(rig.home / "a001.SP");
     rig.window->doubleClicked(PaneSide::Local, rig.rowOf("a001.SP"));
     EXPECT_EQ(rig.flows.calls, (Labels{"play local " + (rig.home / "a001.SP").string()}));
-    EXPECT_EQ(rig.prompter.texts(), (Labels{"Invalid file format.", "Can not open file \"a001.SP\"."}));
+    EXPECT_EQ(rig.prompter.texts(),
+              (Labels{"Invalid file format.", "Can not open file \"a001.SP\"."}));
 
     // File "Open" on a plain file goes through the same check.
     rig.open(rig.home);
@@ -162,7 +170,8 @@ TEST(LocalPaneTest, NewFoldersAreNumberedAndOpenForNaming) {
     EXPECT_TRUE(fs::is_directory(rig.home / "New Folder (2)"));
     EXPECT_TRUE(fs::is_directory(rig.home / "New Folder (3)"));
     const Labels labels = WindowRig::Labels(pane.model());
-    EXPECT_EQ(Labels(labels.end() - 3, labels.end()), (Labels{"New Folder", "New Folder (2)", "New Folder (3)"}));
+    EXPECT_EQ(Labels(labels.end() - 3, labels.end()),
+              (Labels{"New Folder", "New Folder (2)", "New Folder (3)"}));
     EXPECT_EQ(pane.selectedLocalName(), "New Folder (3)");
 
     // Naming it on creation renames it and refills in order.
@@ -254,7 +263,8 @@ TEST_P(LocalMenuState, FollowsSelection) {
         rig.localPane().fill();
     }
     rig.window->focusReceived(PaneSide::Local);
-    rig.window->selectionChanged(PaneSide::Local, c.row ? std::vector<int>{rig.rowOf(c.row)} : std::vector<int>{});
+    rig.window->selectionChanged(PaneSide::Local,
+                                 c.row ? std::vector<int>{rig.rowOf(c.row)} : std::vector<int>{});
     ExpectPaneCommandsEnabled(rig.window->mainMenu(), c.enabled);
 }
 
@@ -263,11 +273,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LocalMenuCase{"Nothing", nullptr, false, false, {CMD_RETURN, CMD_FORMAT}},
         LocalMenuCase{"UpRow", "", false, true, {CMD_RETURN, CMD_PASTE, CMD_FORMAT}},
-        LocalMenuCase{"Recording", "a001.SP", false, false,
-                      {CMD_OPEN, CMD_RETURN, CMD_PROPERTIES, CMD_CUT, CMD_COPY, CMD_ERASE_FILE, CMD_FORMAT}},
-        LocalMenuCase{"PlainFile", "notes.txt", false, false,
+        LocalMenuCase{
+            "Recording",
+            "a001.SP",
+            false,
+            false,
+            {CMD_OPEN, CMD_RETURN, CMD_PROPERTIES, CMD_CUT, CMD_COPY, CMD_ERASE_FILE, CMD_FORMAT}},
+        LocalMenuCase{"PlainFile",
+                      "notes.txt",
+                      false,
+                      false,
                       {CMD_RETURN, CMD_PROPERTIES, CMD_CUT, CMD_COPY, CMD_ERASE_FILE, CMD_FORMAT}},
-        LocalMenuCase{"Folder", "Music", false, false, {CMD_OPEN, CMD_RETURN, CMD_CUT, CMD_COPY, CMD_FORMAT}},
+        LocalMenuCase{
+            "Folder", "Music", false, false, {CMD_OPEN, CMD_RETURN, CMD_CUT, CMD_COPY, CMD_FORMAT}},
         LocalMenuCase{"Drive", "/", true, true, {CMD_PASTE, CMD_FORMAT}}),
     [](const auto& test) { return test.param.name; });
 
@@ -275,21 +293,26 @@ TEST(LocalPaneTest, ContextMenusByRow) {
     LocalRig rig;
     LocalPane& pane = rig.localPane();
     MenuState menu = pane.contextMenu(std::nullopt);
-    for (int command : {CMD_LOCAL_OPEN, CMD_LOCAL_RENAME, CMD_LOCAL_ERASE, CMD_LOCAL_PROPERTIES, CMD_COPY, CMD_PASTE}) {
+    for (int command : {CMD_LOCAL_OPEN, CMD_LOCAL_RENAME, CMD_LOCAL_ERASE, CMD_LOCAL_PROPERTIES,
+                        CMD_COPY, CMD_PASTE}) {
         EXPECT_FALSE(menu.enabled(command)) << command;
     }
     EXPECT_TRUE(menu.enabled(CMD_LOCAL_NEW_FOLDER));
     EXPECT_EQ(pane.selectedLocalName(), "");
 
     menu = pane.contextMenu(rig.rowOf("a001.SP"));
-    EXPECT_TRUE(menu.enabled(CMD_LOCAL_OPEN) && menu.enabled(CMD_COPY) && menu.enabled(CMD_LOCAL_PROPERTIES));
+    EXPECT_TRUE(menu.enabled(CMD_LOCAL_OPEN) && menu.enabled(CMD_COPY) &&
+                menu.enabled(CMD_LOCAL_PROPERTIES));
     EXPECT_EQ(pane.selectedLocalName(), "a001.SP");
     menu = pane.contextMenu(rig.rowOf("notes.txt"));
-    EXPECT_TRUE(!menu.enabled(CMD_LOCAL_OPEN) && menu.enabled(CMD_CUT) && menu.enabled(CMD_LOCAL_RENAME));
+    EXPECT_TRUE(!menu.enabled(CMD_LOCAL_OPEN) && menu.enabled(CMD_CUT) &&
+                menu.enabled(CMD_LOCAL_RENAME));
     menu = pane.contextMenu(rig.rowOf("Music"));
-    EXPECT_TRUE(!menu.enabled(CMD_LOCAL_OPEN) && !menu.enabled(CMD_LOCAL_PROPERTIES) && menu.enabled(CMD_LOCAL_ERASE));
+    EXPECT_TRUE(!menu.enabled(CMD_LOCAL_OPEN) && !menu.enabled(CMD_LOCAL_PROPERTIES) &&
+                menu.enabled(CMD_LOCAL_ERASE));
     menu = pane.contextMenu(0);
-    EXPECT_TRUE(!menu.enabled(CMD_LOCAL_RENAME) && !menu.enabled(CMD_LOCAL_ERASE) && !menu.enabled(CMD_COPY));
+    EXPECT_TRUE(!menu.enabled(CMD_LOCAL_RENAME) && !menu.enabled(CMD_LOCAL_ERASE) &&
+                !menu.enabled(CMD_COPY));
 
     rig.window->cutCopyState().cutPending = true;  // recorder items wait
     EXPECT_TRUE(pane.contextMenu(std::nullopt).enabled(CMD_PASTE));

@@ -28,14 +28,14 @@ namespace {
 // destroyed after the last one (not among the static objects at exit, when
 // parts of Qt are already gone).
 class ApplicationEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }
 
-private:
+  private:
     int argc_ = 1;
     char name_[32] = "main_window_smoke_test";
     char* argv_[2] = {name_, nullptr};
@@ -53,7 +53,9 @@ QStringList Labels(const QListView* view) {
     return labels;
 }
 
-int RowCount(const QListView* view) { return view->model()->rowCount(); }
+int RowCount(const QListView* view) {
+    return view->model()->rowCount();
+}
 
 TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
     SetSystemLanguage(kLanguageEnglish);
@@ -62,7 +64,8 @@ TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
     sim::AddDemoContent(state);
     std::string error;
     ASSERT_TRUE(sim::RecorderEmulator::create(scratch / "recorder", state, error)) << error;
-    std::unique_ptr<device::DeviceChoice> choice = device::ChooseDevice("sim:" + (scratch / "recorder").string(), error);
+    std::unique_ptr<device::DeviceChoice> choice =
+        device::ChooseDevice("sim:" + (scratch / "recorder").string(), error);
     ASSERT_TRUE(choice) << error;
     device::DarUseHost(choice->host);
 
@@ -80,7 +83,8 @@ TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
     auto* title = window->findChild<QLineEdit*>("recorderTitle");
     ASSERT_TRUE(recorder && freeSpace && title);
     QTRY_COMPARE_WITH_TIMEOUT(RowCount(recorder), 5, 5000);
-    EXPECT_EQ(Labels(recorder), (QStringList{"Folder A", "Folder B", "Folder C", "Folder D", "Other"}));
+    EXPECT_EQ(Labels(recorder),
+              (QStringList{"Folder A", "Folder B", "Folder C", "Folder D", "Other"}));
     EXPECT_TRUE(freeSpace->text().startsWith("Free space: ")) << freeSpace->text().toStdString();
     auto* localPane = window->findChild<QListView*>("localPane");
     EXPECT_EQ(Labels(localPane), (QStringList{"", "Music"}));
@@ -95,13 +99,15 @@ TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
     EXPECT_EQ(RowCount(recorder), 0);
     window->findChild<QAction*>("plugRecorder")->trigger();
     EXPECT_EQ(RowCount(recorder), 5);
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Voice Parlex! unplugged.", "Voice Parlex! connected."}));
+    EXPECT_EQ(prompter.texts(),
+              (std::vector<std::string>{"Voice Parlex! unplugged.", "Voice Parlex! connected."}));
 
     // New Folder opens the in-place editor; the typed name renames it.
     window->logic().focusReceived(PaneSide::Local);
     window->logic().command(CMD_LOCAL_NEW_FOLDER);
     QLineEdit* editor = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((editor = localPane->viewport()->findChild<QLineEdit*>()) != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((editor = localPane->viewport()->findChild<QLineEdit*>()) != nullptr,
+                             5000);
     editor->selectAll();
     QTest::keyClicks(editor, "Archive");
     QTest::keyClick(editor, Qt::Key_Return);

@@ -150,15 +150,16 @@ TEST(MainWindowCommands, GoToTheFocusedPaneAndTheFlows) {
     rig.window->initialise();
     rig.window->command(CMD_CUT);
     rig.window->focusReceived(PaneSide::Local);
-    for (int command : {CMD_COPY, CMD_PASTE, CMD_PROPERTIES, CMD_ERASE_FILE, CMD_ERASE_FOLDER, CMD_ERASE_ALL,
-                        CMD_FORMAT, CMD_RECORDER_SAVE, CMD_RECORDER_ERASE, CMD_RECORDER_PROPERTIES, CMD_LOCAL_ERASE,
-                        CMD_LOCAL_PROPERTIES}) {
+    for (int command : {CMD_COPY, CMD_PASTE, CMD_PROPERTIES, CMD_ERASE_FILE, CMD_ERASE_FOLDER,
+                        CMD_ERASE_ALL, CMD_FORMAT, CMD_RECORDER_SAVE, CMD_RECORDER_ERASE,
+                        CMD_RECORDER_PROPERTIES, CMD_LOCAL_ERASE, CMD_LOCAL_PROPERTIES}) {
         rig.window->command(command);
     }
     EXPECT_EQ(rig.flows.calls,
-              (Labels{"cut recorder", "copy local", "paste local", "properties local", "erase local File",
-                      "erase local Folder", "erase local All", "format", "save", "erase recorder Selection",
-                      "properties recorder", "erase local Selection", "properties local"}));
+              (Labels{"cut recorder", "copy local", "paste local", "properties local",
+                      "erase local File", "erase local Folder", "erase local All", "format", "save",
+                      "erase recorder Selection", "properties recorder", "erase local Selection",
+                      "properties local"}));
     rig.window->command(CMD_ABOUT);
     EXPECT_EQ(rig.surface.aboutBoxes, 1);
 

@@ -23,7 +23,8 @@ TEST(RecorderPaneTest, FolderListHasFourOrFiveFoldersAndTitles) {
     WindowRig rig;
     rig.window->initialise();
     RecorderPane& pane = rig.recorderPane();
-    EXPECT_EQ(WindowRig::Labels(pane.model()), (Labels{"Folder A", "Folder B", "Folder C", "Folder D", "Other"}));
+    EXPECT_EQ(WindowRig::Labels(pane.model()),
+              (Labels{"Folder A", "Folder B", "Folder C", "Folder D", "Other"}));
     EXPECT_EQ(pane.title(), "Voice Parlex!");
     EXPECT_EQ(rig.window->freeSpaceText().rfind("Free space:", 0), 0u);
 
@@ -44,11 +45,13 @@ TEST(RecorderPaneTest, FolderListHasFourOrFiveFoldersAndTitles) {
 TEST(RecorderPaneTest, VoiceFolderRowsCarryModeExtensionAndLockImage) {
     WindowRig rig(/*withDemo=*/false);
     auto& folderA = rig.recorder.recorder->state().folder(1);
-    folderA = {Recording(2), Recording(3, /*locked=*/true), Recording(1), Recording(5), Recording(6)};
+    folderA = {Recording(2), Recording(3, /*locked=*/true), Recording(1), Recording(5),
+               Recording(6)};
     rig.window->initialise();
     RecorderPane& pane = rig.recorderPane();
     pane.openFolder(1);
-    EXPECT_EQ(WindowRig::Labels(pane.model()), (Labels{"", "A001.SP", "A002.HQ", "A003.LP", "A004", "A005"}));
+    EXPECT_EQ(WindowRig::Labels(pane.model()),
+              (Labels{"", "A001.SP", "A002.HQ", "A003.LP", "A004", "A005"}));
     EXPECT_EQ(WindowRig::Images(pane.model()),
               (std::vector<int>{IMG_UP, IMG_VOICE, IMG_LOCKED, IMG_VOICE, IMG_VOICE, IMG_VOICE}));
 }
@@ -62,7 +65,8 @@ TEST(RecorderPaneTest, OtherItemsStandInLabelOrderAndRowsLeadBackToTheirEntries)
     rig.window->initialise();
     RecorderPane& pane = rig.recorderPane();
     pane.openFolder(5);
-    EXPECT_EQ(WindowRig::Labels(pane.model()), (Labels{"", "Agenda.doc", "minutes.pdf", "notes.txt", "zebra.bin"}));
+    EXPECT_EQ(WindowRig::Labels(pane.model()),
+              (Labels{"", "Agenda.doc", "minutes.pdf", "notes.txt", "zebra.bin"}));
     // Entry numbers are the recorder's order: notes 1, Agenda 2, zebra 3, minutes 4.
     const int expected[] = {0, 2, 4, 1, 3};
     for (int row = 0; row < 5; ++row) {
@@ -136,18 +140,31 @@ TEST_P(RecorderMenuState, FollowsViewAndSelection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecorderMenuState,
-    ::testing::Values(
-        MenuCase{"ListNothing", 0, {}, false, {CMD_ERASE_ALL, CMD_FORMAT}},
-        MenuCase{"ListFolder", 0, {1}, false,
-                 {CMD_OPEN, CMD_CUT, CMD_COPY, CMD_ERASE_FOLDER, CMD_ERASE_ALL, CMD_FORMAT}},
-        MenuCase{"ListPaste", 0, {}, true, {CMD_PASTE, CMD_ERASE_ALL, CMD_FORMAT}},
-        MenuCase{"FolderUpOnly", 1, {0}, false, {CMD_RETURN, CMD_ERASE_FOLDER, CMD_ERASE_ALL, CMD_FORMAT}},
-        MenuCase{"FolderRecording", 1, {0, 2}, false,
-                 {CMD_OPEN, CMD_RETURN, CMD_PROPERTIES, CMD_CUT, CMD_COPY, CMD_ERASE_FILE, CMD_ERASE_FOLDER,
-                  CMD_ERASE_ALL, CMD_FORMAT}},
-        MenuCase{"OtherFile", 5, {1}, true,
-                 {CMD_RETURN, CMD_PROPERTIES, CMD_CUT, CMD_COPY, CMD_PASTE, CMD_ERASE_FILE, CMD_ERASE_FOLDER,
-                  CMD_ERASE_ALL, CMD_FORMAT}}),
+    ::testing::Values(MenuCase{"ListNothing", 0, {}, false, {CMD_ERASE_ALL, CMD_FORMAT}},
+                      MenuCase{"ListFolder",
+                               0,
+                               {1},
+                               false,
+                               {CMD_OPEN, CMD_CUT, CMD_COPY, CMD_ERASE_FOLDER, CMD_ERASE_ALL,
+                                CMD_FORMAT}},
+                      MenuCase{"ListPaste", 0, {}, true, {CMD_PASTE, CMD_ERASE_ALL, CMD_FORMAT}},
+                      MenuCase{"FolderUpOnly",
+                               1,
+                               {0},
+                               false,
+                               {CMD_RETURN, CMD_ERASE_FOLDER, CMD_ERASE_ALL, CMD_FORMAT}},
+                      MenuCase{"FolderRecording",
+                               1,
+                               {0, 2},
+                               false,
+                               {CMD_OPEN, CMD_RETURN, CMD_PROPERTIES, CMD_CUT, CMD_COPY,
+                                CMD_ERASE_FILE, CMD_ERASE_FOLDER, CMD_ERASE_ALL, CMD_FORMAT}},
+                      MenuCase{"OtherFile",
+                               5,
+                               {1},
+                               true,
+                               {CMD_RETURN, CMD_PROPERTIES, CMD_CUT, CMD_COPY, CMD_PASTE,
+                                CMD_ERASE_FILE, CMD_ERASE_FOLDER, CMD_ERASE_ALL, CMD_FORMAT}}),
     [](const auto& test) { return test.param.name; });
 
 TEST(RecorderPaneTest, ContextMenusByViewAndRow) {
@@ -160,7 +177,8 @@ TEST(RecorderPaneTest, ContextMenusByViewAndRow) {
     ASSERT_TRUE(menu);
     EXPECT_FALSE(menu->enabled(CMD_RECORDER_OPEN));
     EXPECT_FALSE(menu->enabled(CMD_RECORDER_PROPERTIES));
-    EXPECT_TRUE(menu->enabled(CMD_COPY) && menu->enabled(CMD_CUT) && menu->enabled(CMD_RECORDER_SAVE));
+    EXPECT_TRUE(menu->enabled(CMD_COPY) && menu->enabled(CMD_CUT) &&
+                menu->enabled(CMD_RECORDER_SAVE));
     EXPECT_FALSE(menu->enabled(CMD_PASTE));
     EXPECT_EQ(pane.selectedEntry(), 2);
 
@@ -168,14 +186,16 @@ TEST(RecorderPaneTest, ContextMenusByViewAndRow) {
     EXPECT_EQ(pane.contextMenu(0), std::nullopt);  // the "up" item
     menu = pane.contextMenu(std::nullopt);
     ASSERT_TRUE(menu);
-    for (int command : {CMD_RECORDER_OPEN, CMD_RECORDER_SAVE, CMD_RECORDER_ERASE, CMD_RECORDER_PROPERTIES, CMD_COPY}) {
+    for (int command : {CMD_RECORDER_OPEN, CMD_RECORDER_SAVE, CMD_RECORDER_ERASE,
+                        CMD_RECORDER_PROPERTIES, CMD_COPY}) {
         EXPECT_FALSE(menu->enabled(command)) << command;
     }
     rig.window->cutCopyState().cutPending = true;
     rig.window->cutCopyState().source = PaneSide::Local;
     menu = pane.contextMenu(3);
     ASSERT_TRUE(menu);
-    EXPECT_TRUE(menu->enabled(CMD_RECORDER_OPEN) && menu->enabled(CMD_PASTE) && menu->enabled(CMD_COPY));
+    EXPECT_TRUE(menu->enabled(CMD_RECORDER_OPEN) && menu->enabled(CMD_PASTE) &&
+                menu->enabled(CMD_COPY));
     EXPECT_EQ(pane.selectedEntry(), 3);
 
     pane.openFolder(5);

@@ -16,7 +16,7 @@ TEST(UserManualTest, ProgramPathOnlyFromAQuotedCommand) {
         {"\"C:\\Acrobat\\AcroRd32.exe\" \"%1\"", "C:\\Acrobat\\AcroRd32.exe"},
         {"/usr/bin/evince %U", std::nullopt},  // not quoted
         {"\"/usr/bin/evince", std::nullopt},   // not closed
-        {"\"a\" x", std::nullopt},  // closing quote at 2: it must stand after 2
+        {"\"a\" x", std::nullopt},             // closing quote at 2: it must stand after 2
         {"\"ab\" x", "ab"},
         {"\"" + std::string(254, 'p') + "\"", std::string(254, 'p')},  // d = 255
         {"\"" + std::string(255, 'p') + "\"", std::nullopt},           // d = 256
@@ -50,7 +50,8 @@ TEST(UserManualTest, NoRegisteredReaderOrAnUnquotedOneAsksToInstallOne) {
         WriteFile(rig.folder / "RA1000.PDF", "%PDF-1.4");
         EXPECT_EQ(manual.open(), UserManual::Outcome::NoReader);
         EXPECT_EQ(rig.prompter.texts(),
-                  std::vector<std::string>{"Can not open RA1000.PDF, please install Acrobat Reader first."});
+                  std::vector<std::string>{
+                      "Can not open RA1000.PDF, please install Acrobat Reader first."});
         EXPECT_TRUE(reader.started().empty());
     }
 }

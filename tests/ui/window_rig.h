@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 // Every flow call as a line: "erase local Selection", "play recorder 1 2".
 class RecordingFlows : public FileManagerFlows {
-public:
+  public:
     std::vector<std::string> calls;
 
     void cut(PaneSide pane) override { calls.push_back("cut " + name(pane)); }
@@ -46,14 +46,18 @@ public:
     void playRecorderRecording(int folder, int number) override {
         calls.push_back("play recorder " + std::to_string(folder) + " " + std::to_string(number));
     }
-    void playLocalRecording(const fs::path& file) override { calls.push_back("play local " + file.string()); }
+    void playLocalRecording(const fs::path& file) override {
+        calls.push_back("play local " + file.string());
+    }
 
-private:
-    static std::string name(PaneSide pane) { return pane == PaneSide::Recorder ? "recorder" : "local"; }
+  private:
+    static std::string name(PaneSide pane) {
+        return pane == PaneSide::Recorder ? "recorder" : "local";
+    }
 };
 
 class FakeSurface : public WindowSurface {
-public:
+  public:
     int changes = 0;
     int aboutBoxes = 0;
     bool ended = false;
@@ -81,7 +85,9 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 // A valid recording header for file mode `mode`, then a few stream bytes.
-inline std::string RecordingBytes(int mode) { return std::string("KXQDAR") + char(mode) + '\0' + "stream"; }
+inline std::string RecordingBytes(int mode) {
+    return std::string("KXQDAR") + char(mode) + '\0' + "stream";
+}
 
 // The main-menu commands that the panes decide about, checked all at once:
 // exactly those in `enabled` are on.
@@ -99,7 +105,8 @@ struct WindowRig {
     ScriptedPrompter prompter;
     ManualMessageQueue queue;
     fs::path scratch = ScratchFolder("window");
-    FixedVolumes volumes{{{"/", VolumeKind::Fixed}, {scratch.string() + "/", VolumeKind::Removable}}};
+    FixedVolumes volumes{
+        {{"/", VolumeKind::Fixed}, {scratch.string() + "/", VolumeKind::Removable}}};
     RecordingFlows flows;
     FixedPdfReader reader{std::nullopt};
     UserManual manual{scratch / "data", reader, prompter};
