@@ -248,6 +248,8 @@ struct LocalMenuCase {
     bool myComputer;
     bool recorderItemsPending;
     std::vector<int> enabled;
+
+    friend void PrintTo(const LocalMenuCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LocalMenuState : public ::testing::TestWithParam<LocalMenuCase> {};

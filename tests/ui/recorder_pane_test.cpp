@@ -119,6 +119,8 @@ struct MenuCase {
     std::vector<int> selection;  // rows
     bool localItemsPending;
     std::vector<int> enabled;  // of the commands the pane decides
+
+    friend void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RecorderMenuState : public ::testing::TestWithParam<MenuCase> {};
