@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs VoiceParlex on the built-in
-# simulated recorder. The simulated recorder lives in the user's data folder
-# and is seeded on first use; its content survives between runs.
+# Installs what is missing, builds, and opens the VoiceParlex window on the
+# built-in simulated recorder (its Device menu plugs and unplugs it). The
+# simulated recorder lives in the user's data folder and is seeded on first
+# use; its content survives between runs. Extra arguments go to the program
+# (for example --lang ja).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -14,4 +16,8 @@ bin=build/default/bin
 if [ ! -e "$sim_dir/manifest" ]; then
     "$bin/rud-sim" init "$sim_dir" --demo
 fi
-exec "$bin/rud-sim" show "$sim_dir"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display to open the window on; the simulated recorder holds:" >&2
+    exec "$bin/rud-sim" show "$sim_dir"
+fi
+exec "$bin/voiceparlex" --device "sim:$sim_dir" "$@"

@@ -1,0 +1,108 @@
+// The main window on the screen: the menu bar, the two panes with their
+// title, free-space and path lines, the active-pane marks, and the dialogs.
+// Every decision is MainWindow's; this class shows it and passes on what the
+// user does.
+#pragma once
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "file_manager_flows.h"
+#include "main_window.h"
+#include "platform/device_watcher.h"
+#include "platform/message_queue.h"
+#include "platform/pdf_reader.h"
+#include "platform/prompter.h"
+#include "platform/volumes.h"
+#include "recorder_emulator.h"
+#include "user_manual.h"
+#include "window_surface.h"
+
+class QAction;
+class QFrame;
+class QLineEdit;
+class QRadioButton;
+class QSocketNotifier;
+
+namespace vp::ui {
+
+class PaneView;
+
+struct MainWindowOptions {
+    // Set with --device sim:DIR: the Device menu plugs and unplugs it.
+    std::shared_ptr<sim::RecorderEmulator> emulator;
+    // help.ini and the manual.
+    std::filesystem::path dataFolder;
+    std::filesystem::path savedFolderFile;
+    // Message boxes; the Qt ones unless a test brings its own.
+    Prompter* prompter = nullptr;
+};
+
+class MainWindowWidget : public QMainWindow, private WindowSurface {
+    Q_OBJECT
+  public:
+    explicit MainWindowWidget(MainWindowOptions options, QWidget* parent = nullptr);
+    ~MainWindowWidget() override;
+
+    // Shows the window, then detects the recorder and fills the panes.
+    void start();
+    // A second start of the program asked this one to come forward.
+    void bringToFront();
+
+    MainWindow& logic() { return *logic_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    // WindowSurface
+    void changed() override;
+    void setBusy(bool busy) override;
+    void showAboutBox() override;
+    void endDialog() override;
+
+    void buildMenus();
+    void buildSimulatorMenu();
+    QWidget* buildPanes();
+    void connectPane(PaneView* view, PaneSide side);
+    void watchDevices();
+    void showContextMenu(PaneSide side, std::optional<int> row, const QPoint& globalPos);
+    void showActivePane();
+    void saveDiagnosticDump();
+    void updateSimulatorMenu();
+
+    MainWindowOptions options_;
+    std::unique_ptr<Prompter> ownPrompter_;
+    Prompter* prompter_;
+    std::unique_ptr<MessageQueue> queue_;
+    MountedVolumes volumes_;
+    std::unique_ptr<FileManagerFlows> flows_;
+    DesktopPdfReader pdfReader_;
+    std::unique_ptr<UserManual> manual_;
+    std::unique_ptr<MainWindow> logic_;
+
+    ManualDeviceWatcher simulatedWatcher_;
+    std::unique_ptr<UdevDeviceWatcher> udevWatcher_;
+    QSocketNotifier* udevNotifier_ = nullptr;
+
+    PaneView* recorderView_ = nullptr;
+    PaneView* localView_ = nullptr;
+    QLineEdit* recorderTitle_ = nullptr;
+    QLineEdit* freeSpace_ = nullptr;
+    QLineEdit* localPath_ = nullptr;
+    QRadioButton* recorderMark_ = nullptr;
+    QRadioButton* localMark_ = nullptr;
+    QFrame* recorderFrame_ = nullptr;
+    QFrame* localFrame_ = nullptr;
+    std::map<int, QAction*> actions_;
+    QAction* plugAction_ = nullptr;
+    QAction* unplugAction_ = nullptr;
+    int busyDepth_ = 0;
+    bool ending_ = false;
+};
+
+}  // namespace vp::ui
