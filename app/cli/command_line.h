@@ -16,12 +16,13 @@ struct CommandLine {
     std::optional<int> language;  // --lang, as a language identifier
     AnswerPolicy answers = AnswerPolicy::Ask;
     bool help = false;              // --help, -h or the help command
-    std::string command;            // info, ls, get, put, rm, format, decode ("" with --help alone)
+    std::string command;            // info, ls, get, put, rm, format, decode, encode ("" with --help alone)
     std::vector<std::string> args;  // the command's arguments
     std::optional<std::string> directory;  // get -C DIR
     std::optional<std::string> to;         // put --to FOLDER
     std::optional<std::string> flashDir;   // format --flash-dir DIR
-    std::optional<std::string> output;     // decode -o OUT.wav
+    std::optional<std::string> output;     // decode -o OUT.wav, encode -o OUT
+    std::optional<std::string> mode;       // encode --mode lp|sp|hq
 };
 
 // Parses `args`; nothing on a usage error, described in `error`.
