@@ -94,7 +94,8 @@ Urb* USBD_CreateConfigurationRequest(UsbConfigurationDescriptor* configuration,
     if (urb == nullptr) return nullptr;
     std::memset(static_cast<void*>(urb), 0, bytes);
     UsbBuildSelectConfigurationRequest(urb, static_cast<std::uint16_t>(bytes), configuration);
-    UsbdInterfaceInformation* info = firstInterfaceOf(urb);
+    // Laid out one after another; each record's length leads to the next.
+    UsbdInterfaceInformation* info = &urb->selectConfiguration.interface;
     for (const auto* d : interfaces) {
         info->length = static_cast<std::uint16_t>(interfaceInformationSize(d->bNumEndpoints));
         info->interfaceNumber = d->bInterfaceNumber;
