@@ -23,6 +23,7 @@ namespace vp::test {
 using namespace vp::sim::usb;
 using namespace vp::wdm;
 using vp::sim::ScsiTarget;
+using namespace vp::ubmass;
 
 constexpr std::uint64_t kSecond = 1'000'000;
 
