@@ -45,13 +45,15 @@ FuzzedDevice::FuzzedDevice(std::span<const std::uint8_t> bytes)
     mutate(device_);
     mutate(configuration_);
     mutate(product_);
-    if (source_.next() % 4 == 0) configuration_.resize(source_.next() % (configuration_.size() + 1));
+    if (source_.next() % 4 == 3) configuration_.resize(source_.next() % (configuration_.size() + 1));
 }
 
 FuzzedDevice::~FuzzedDevice() = default;
 
+// One descriptor in four gets up to three bytes changed.
 void FuzzedDevice::mutate(std::vector<std::uint8_t>& bytes) {
-    int changes = source_.next() % 4;
+    if (source_.next() % 4 != 3) return;
+    int changes = 1 + source_.next() % 3;
     for (int i = 0; i < changes && !bytes.empty(); ++i) {
         bytes[source_.next16() % bytes.size()] = source_.next();
     }
