@@ -23,6 +23,8 @@ struct PortRequest {
     std::uint64_t completedAt = 0;
     // Runs inside the handler, after the completion has been counted.
     std::function<void(PortRequest&)> then;
+    // The status the driver wrote (a copy: the packed field may be misaligned).
+    std::uint32_t status() const { return record.status; }
 };
 
 class PortComponent {

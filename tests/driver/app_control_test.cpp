@@ -24,7 +24,7 @@ protected:
         for (int i = 0; i < 4; ++i) buffer[8 + i] = static_cast<std::uint8_t>(dataLength >> (8 * i));
         buffer[12] = direction;
         buffer[14] = static_cast<std::uint8_t>(command.size());
-        std::memcpy(buffer.data() + 15, command.data(), std::min<std::size_t>(command.size(), 16));
+        if (!command.empty()) std::memcpy(buffer.data() + 15, command.data(), std::min<std::size_t>(command.size(), 16));
         return buffer;
     }
 

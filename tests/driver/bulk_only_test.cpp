@@ -88,7 +88,7 @@ TEST_F(BulkOnlyTest, SilentDeviceIsCancelledAfterAboutFortySeconds) {
     PortRequest& request = port.make(node.functionDevice, scsiRead10(0, 1), read.data(), 512, VARONUB_FLAG_DATA_IN);
     port.start(request);
     ASSERT_TRUE(port.wait(request, 120 * kSecond));
-    EXPECT_EQ(request.record.status, 2u);
+    EXPECT_EQ(request.status(), 2u);
     std::uint64_t elapsed = request.completedAt - startedAt;
     EXPECT_GE(elapsed, 40 * kSecond);
     EXPECT_LE(elapsed, 43 * kSecond);
@@ -129,8 +129,8 @@ TEST_F(BulkOnlyTest, RequestFromInsideTheHandlerIsAccepted) {
     request.then = [&](PortRequest&) { port.start(next); };
     port.start(request);
     ASSERT_TRUE(port.wait(next));
-    EXPECT_EQ(request.record.status, 0u);
-    EXPECT_EQ(next.record.status, 0u);
+    EXPECT_EQ(request.status(), 0u);
+    EXPECT_EQ(next.status(), 0u);
     EXPECT_TRUE(std::equal(second.begin(), second.end(), disk.contents().begin() + 2 * 512));
 }
 
@@ -142,9 +142,9 @@ TEST_F(BulkOnlyTest, SecondRequestWhileOneIsInFlightIsRefused) {
     port.start(first);
     port.start(second);
     EXPECT_EQ(second.completions, 1);  // refused at once, inside the call
-    EXPECT_EQ(second.record.status, 3u);
+    EXPECT_EQ(second.status(), 3u);
     ASSERT_TRUE(port.wait(first));
-    EXPECT_EQ(first.record.status, 0u);
+    EXPECT_EQ(first.status(), 0u);
 }
 
 TEST_F(BulkOnlyTest, OpenApplicationHandleRefusesPortRequestsWithStatusThree) {
@@ -154,7 +154,7 @@ TEST_F(BulkOnlyTest, OpenApplicationHandleRefusesPortRequestsWithStatusThree) {
     PortRequest& refused = port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
     port.start(refused);
     EXPECT_EQ(refused.completions, 1);
-    EXPECT_EQ(refused.record.status, 3u);
+    EXPECT_EQ(refused.status(), 3u);
     EXPECT_TRUE(bulkOnly(node).wrappers().empty());
 
     ASSERT_EQ(pnp.close(node.pdo), STATUS_SUCCESS);
@@ -191,7 +191,7 @@ TEST_F(BulkOnlyTest, MalformedRequestsAreRefusedBeforeAnythingIsSent) {
         PortRequest& request = port.make(node.functionDevice, scsiRead10(0, 2), c.data, c.length, c.flags, c.unit);
         port.start(request);
         EXPECT_EQ(request.completions, 1) << c.what;
-        EXPECT_EQ(request.record.status, 3u) << c.what;
+        EXPECT_EQ(request.status(), 3u) << c.what;
     }
     EXPECT_TRUE(bulkOnly(node).wrappers().empty());
 }

@@ -116,7 +116,7 @@ TEST_F(PnpTest, QueryRemoveWaitsForTheTransferInFlight) {
     EXPECT_EQ(request.completions, 0);
     ASSERT_EQ(pnp.remove(node), STATUS_SUCCESS);
     EXPECT_EQ(request.completions, 1);
-    EXPECT_EQ(request.record.status, 0u);
+    EXPECT_EQ(request.status(), 0u);
     EXPECT_TRUE(port.enumerate().empty());
 }
 
@@ -129,7 +129,7 @@ TEST_F(PnpTest, SurpriseRemovalEndsTheTransferInFlight) {
     kernel.advance(5 * kSecond);
     pnp.unplug(node);
     EXPECT_EQ(request.completions, 1);
-    EXPECT_EQ(request.record.status, 2u);
+    EXPECT_EQ(request.status(), 2u);
 }
 
 TEST_F(PnpTest, StopUnconfiguresAndRestartConfiguresAgain) {

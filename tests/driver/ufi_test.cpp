@@ -71,9 +71,9 @@ TEST_F(UfiTest, SecondRequestWhileBusyGetsDeviceBusy) {
     port.start(first);
     port.start(second);
     EXPECT_EQ(second.completions, 1);
-    EXPECT_EQ(second.record.status, VARONUB_STATUS_DEVICE_BUSY);
+    EXPECT_EQ(second.status(), VARONUB_STATUS_DEVICE_BUSY);
     ASSERT_TRUE(port.wait(first));
-    EXPECT_EQ(first.record.status, 0u);
+    EXPECT_EQ(first.status(), 0u);
 }
 
 }  // namespace
