@@ -134,6 +134,28 @@ TEST_F(BulkOnlyTest, RequestFromInsideTheHandlerIsAccepted) {
     EXPECT_TRUE(std::equal(second.begin(), second.end(), disk.contents().begin() + 2 * 512));
 }
 
+TEST_F(BulkOnlyTest, HandlerRunsAtDispatchFromCompletionsAndAtPassiveAfterAPipeReset) {
+    DeviceNode& node = plugRecorder(disk);
+    std::vector<std::uint8_t> data(512);
+    std::vector<KIRQL> levels;
+    auto record = [&](PortRequest&) { levels.push_back(KeGetCurrentIrql()); };
+    PortRequest& normal = port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
+    normal.then = record;
+    // A port may start requests from DISPATCH_LEVEL, as from a DPC of its own.
+    KIRQL old;
+    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    port.start(normal);
+    KeLowerIrql(old);
+    ASSERT_TRUE(port.wait(normal));
+
+    bulkOnly(node).faults().stallNext[kBulkInEndpoint] = 1;
+    PortRequest& stalled = port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
+    stalled.then = record;
+    port.start(stalled);
+    ASSERT_TRUE(port.wait(stalled));
+    EXPECT_EQ(levels, (std::vector<KIRQL>{DISPATCH_LEVEL, PASSIVE_LEVEL}));
+}
+
 TEST_F(BulkOnlyTest, SecondRequestWhileOneIsInFlightIsRefused) {
     DeviceNode& node = plugRecorder(disk);
     std::vector<std::uint8_t> a(512), b(512);

@@ -166,6 +166,21 @@ TEST_F(PnpTest, SleepAndWakeMoveTheDeviceBetweenD3AndD0) {
               STATUS_INVALID_PARAMETER);
 }
 
+TEST_F(PnpTest, WaitWakeIsArmedBelowD0AndEndsWhenTheDeviceWakes) {
+    DeviceNode& node = plugRecorder(disk);
+    ASSERT_EQ(pnp.sendPower(node.pdo, IRP_MN_SET_POWER, DevicePowerStateType, PowerState::ofDevice(PowerDeviceD2)),
+              STATUS_SUCCESS);
+    EXPECT_EQ(controller.powerStateOf(node.pdo), PowerDeviceD2);
+    // The bus reports a wake one second later; until then the request waits in the driver.
+    kernel.schedule(kSecond, [&] { controller.signalWake(node.pdo); });
+    EXPECT_EQ(pnp.sendPower(node.pdo, IRP_MN_WAIT_WAKE, SystemPowerStateType, PowerState::ofSystem(PowerSystemSleeping3)),
+              STATUS_SUCCESS);
+    EXPECT_GE(kernel.now(), kSecond);
+    ASSERT_EQ(pnp.sendPower(node.pdo, IRP_MN_SET_POWER, DevicePowerStateType, PowerState::ofDevice(PowerDeviceD0)),
+              STATUS_SUCCESS);
+    EXPECT_EQ(controller.powerStateOf(node.pdo), PowerDeviceD0);
+}
+
 TEST_F(PnpTest, RequestsToAStartFailureAreRefused) {
     auto model = std::make_shared<BulkOnlyDisk>(disk);
     model->faults().productString = u"Voice Parlex!  ";  // one space short
