@@ -17,7 +17,8 @@ constexpr std::uint32_t kDescriptorsInputLength = 1024;
 constexpr std::uint32_t kMaximumCommandData = 0x4000;
 constexpr std::uint8_t kVendorCommand = 0xAA;
 
-NTSTATUS completeNow(DeviceExtension* ext, Irp* irp, NTSTATUS status, std::uintptr_t information = 0) {
+NTSTATUS completeNow(DeviceExtension* ext, Irp* irp, NTSTATUS status,
+                     std::uintptr_t information = 0) {
     irp->ioStatus.status = status;
     irp->ioStatus.information = information;
     IoCompleteRequest(irp, IO_NO_INCREMENT);
@@ -57,12 +58,12 @@ std::uint32_t phaseOf(const DeviceExtension* ext, std::uint32_t base) {
 void sendBracket(DeviceObject* device, std::uint32_t phase, std::uint16_t value) {
     DeviceExtension* ext = extensionOf(device);
     // Devices of subclass 6 answer the bracket with one byte.
-    bool reply = ext->interfaceInformation != nullptr &&
-                 ext->interfaceInformation->interfaceSubClass == 6;
-    sendVendorStage(device, phase, URB_FUNCTION_VENDOR_DEVICE,
-                    reply ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK
-                          : USBD_TRANSFER_DIRECTION_OUT,
-                    kVendorBracket, value, reply ? ext->replyBytes : nullptr, reply ? 1 : 0);
+    bool reply =
+        ext->interfaceInformation != nullptr && ext->interfaceInformation->interfaceSubClass == 6;
+    sendVendorStage(
+        device, phase, URB_FUNCTION_VENDOR_DEVICE,
+        reply ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK : USBD_TRANSFER_DIRECTION_OUT,
+        kVendorBracket, value, reply ? ext->replyBytes : nullptr, reply ? 1 : 0);
 }
 
 void sendWrapper(DeviceObject* device) {
@@ -84,8 +85,10 @@ void sendStatus(DeviceObject* device) {
 // The data buffer of a direct command lies after the header in the caller's
 // buffer that the memory descriptor list maps; it must hold the whole stage.
 std::uint8_t* mapDirectData(Irp* irp, std::uint32_t dataLength) {
-    auto* mapped = static_cast<std::uint8_t*>(MmGetSystemAddressForMdlSafe(irp->mdlAddress, NormalPagePriority));
-    if (mapped == nullptr || irp->mdlAddress->byteCount < kCommandHeaderLength + std::uint64_t{dataLength}) {
+    auto* mapped = static_cast<std::uint8_t*>(
+        MmGetSystemAddressForMdlSafe(irp->mdlAddress, NormalPagePriority));
+    if (mapped == nullptr ||
+        irp->mdlAddress->byteCount < kCommandHeaderLength + std::uint64_t{dataLength}) {
         return nullptr;
     }
     return mapped + kCommandHeaderLength;
@@ -94,18 +97,24 @@ std::uint8_t* mapDirectData(Irp* irp, std::uint32_t dataLength) {
 // The header checks of the command codes; the data length on success.
 bool checkCommandHeader(const std::uint8_t* header, std::uint32_t inputLength,
                         std::uint32_t* dataLength) {
-    if (inputLength < kCommandHeaderLength) return false;
+    if (inputLength < kCommandHeaderLength)
+        return false;
     std::uint8_t direction = header[12];
-    if (direction != 0 && direction != 0x80) return false;
+    if (direction != 0 && direction != 0x80)
+        return false;
     std::uint32_t length = readLittle32(header + 8);
     std::uint8_t commandLength = header[14];
     std::uint8_t opcode = header[15];
     // Every command's data must lie inside the caller's buffer, vendor commands included.
-    if (length > inputLength - kCommandHeaderLength) return false;
+    if (length > inputLength - kCommandHeaderLength)
+        return false;
     if (opcode != kVendorCommand) {
-        if (commandLength < 1 || commandLength > 12) return false;
-        if (length > kMaximumCommandData) return false;
-        if ((opcode == 0x28 || opcode == 0x2A) && length % 512 != 0) return false;
+        if (commandLength < 1 || commandLength > 12)
+            return false;
+        if (length > kMaximumCommandData)
+            return false;
+        if ((opcode == 0x28 || opcode == 0x2A) && length % 512 != 0)
+            return false;
     }
     *dataLength = length;
     return true;
@@ -115,10 +124,11 @@ NTSTATUS startVendorInformation(DeviceObject* device, Irp* irp) {
     DeviceExtension* ext = extensionOf(device);
     waitForDeviceLock(ext);
     NTSTATUS status = beginApplication(ext, irp);
-    if (status != STATUS_PENDING) return status;
+    if (status != STATUS_PENDING)
+        return status;
     sendVendorStage(device, kPhaseVendorInformation, URB_FUNCTION_VENDOR_ENDPOINT,
-                    USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, kVendorDeviceInformation, 0,
-                    irp->systemBuffer, kDeviceInformationLength);
+                    USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, kVendorDeviceInformation,
+                    0, irp->systemBuffer, kDeviceInformationLength);
     return STATUS_PENDING;
 }
 
@@ -140,7 +150,8 @@ NTSTATUS startBracket(DeviceObject* device, Irp* irp, std::uint16_t value) {
     DeviceExtension* ext = extensionOf(device);
     waitForDeviceLock(ext);
     NTSTATUS status = beginApplication(ext, irp);
-    if (status != STATUS_PENDING) return status;
+    if (status != STATUS_PENDING)
+        return status;
     sendBracket(device, kPhaseVendorBracket, value);
     return STATUS_PENDING;
 }
@@ -149,17 +160,20 @@ NTSTATUS startCommand(DeviceObject* device, Irp* irp, std::uint32_t code) {
     DeviceExtension* ext = extensionOf(device);
     IoStackLocation* location = IoGetCurrentIrpStackLocation(irp);
     bool direct = methodOf(code) == METHOD_IN_DIRECT;
-    bool bracketed = code == IOCTL_UBMASS_BRACKETED_COMMAND_DIRECT || code == IOCTL_UBMASS_BRACKETED_COMMAND;
+    bool bracketed =
+        code == IOCTL_UBMASS_BRACKETED_COMMAND_DIRECT || code == IOCTL_UBMASS_BRACKETED_COMMAND;
     auto* header = static_cast<std::uint8_t*>(irp->systemBuffer);
     std::uint32_t dataLength = 0;
     if (header == nullptr ||
-        !checkCommandHeader(header, location->parameters.deviceIoControl.inputBufferLength, &dataLength)) {
+        !checkCommandHeader(header, location->parameters.deviceIoControl.inputBufferLength,
+                            &dataLength)) {
         return completeNow(ext, irp, STATUS_INVALID_PARAMETER);
     }
     std::uint8_t* data = direct ? nullptr : header + kCommandHeaderLength;
     if (direct && !bracketed) {
         data = mapDirectData(irp, dataLength);
-        if (data == nullptr) return completeNow(ext, irp, STATUS_NO_MEMORY);
+        if (data == nullptr)
+            return completeNow(ext, irp, STATUS_NO_MEMORY);
     }
     if (bracketed) {
         waitForDeviceLock(ext);
@@ -167,9 +181,15 @@ NTSTATUS startCommand(DeviceObject* device, Irp* irp, std::uint32_t code) {
         return completeNow(ext, irp, STATUS_DEVICE_BUSY);
     }
     NTSTATUS status = beginApplication(ext, irp);
-    if (status != STATUS_PENDING) return status;
-    ext->application = ApplicationCommand{code, header, data, dataLength, header[12] == 0x80,
-                                          bracketed, dataLength + kCommandHeaderLength,
+    if (status != STATUS_PENDING)
+        return status;
+    ext->application = ApplicationCommand{code,
+                                          header,
+                                          data,
+                                          dataLength,
+                                          header[12] == 0x80,
+                                          bracketed,
+                                          dataLength + kCommandHeaderLength,
                                           STATUS_SUCCESS};
     if (bracketed) {
         sendBracket(device, kPhaseVendorBracket, 0);
@@ -186,7 +206,8 @@ void continueAfterOpening(DeviceObject* device) {
     ApplicationCommand& command = ext->application;
     if (command.data == nullptr) {
         command.data = mapDirectData(ext->currentControlRequest, command.dataLength);
-        if (command.data == nullptr) return completeApplication(device, STATUS_UNEXPECTED_IO_ERROR, 0);
+        if (command.data == nullptr)
+            return completeApplication(device, STATUS_UNEXPECTED_IO_ERROR, 0);
     }
     sendWrapper(device);
 }
@@ -205,15 +226,19 @@ NTSTATUS dispatchDeviceControl(DeviceObject* device, Irp* irp) {
     IoStackLocation* location = IoGetCurrentIrpStackLocation(irp);
     std::uint32_t code = location->parameters.deviceIoControl.ioControlCode;
     std::uint32_t input = location->parameters.deviceIoControl.inputBufferLength;
-    std::uint32_t systemBytes = std::max(input, location->parameters.deviceIoControl.outputBufferLength);
-    if (ext->removed) return completeNow(ext, irp, STATUS_DELETE_PENDING);
+    std::uint32_t systemBytes =
+        std::max(input, location->parameters.deviceIoControl.outputBufferLength);
+    if (ext->removed)
+        return completeNow(ext, irp, STATUS_DELETE_PENDING);
 
     switch (code) {
         case IOCTL_UBMASS_READ_DEVICE_INFO:
-            if (irp->systemBuffer == nullptr || input < kDeviceInformationLength) break;
+            if (irp->systemBuffer == nullptr || input < kDeviceInformationLength)
+                break;
             return startVendorInformation(device, irp);
         case IOCTL_UBMASS_READ_DESCRIPTORS:
-            if (irp->systemBuffer == nullptr || input < kDescriptorsInputLength) break;
+            if (irp->systemBuffer == nullptr || input < kDescriptorsInputLength)
+                break;
             return readDescriptors(device, irp, systemBytes);
         case IOCTL_UBMASS_OPEN_BRACKET:
             return startBracket(device, irp, 0);
@@ -223,7 +248,8 @@ NTSTATUS dispatchDeviceControl(DeviceObject* device, Irp* irp) {
         case IOCTL_UBMASS_COMMAND_DIRECT:
         case IOCTL_UBMASS_BRACKETED_COMMAND:
         case IOCTL_UBMASS_COMMAND:
-            if (ext->transport != Transport::BulkOnly) return completeNow(ext, irp, STATUS_DEVICE_BUSY);
+            if (ext->transport != Transport::BulkOnly)
+                return completeNow(ext, irp, STATUS_DEVICE_BUSY);
             return startCommand(device, irp, code);
         default:
             break;
@@ -234,8 +260,9 @@ NTSTATUS dispatchDeviceControl(DeviceObject* device, Irp* irp) {
 void applicationStartData(DeviceObject* device) {
     DeviceExtension* ext = extensionOf(device);
     const ApplicationCommand& command = ext->application;
-    sendBulkStage(device, phaseOf(ext, kPhaseAppData), command.toHost ? ext->bulkInPipe : ext->bulkOutPipe,
-                  command.data, command.dataLength,
+    sendBulkStage(device, phaseOf(ext, kPhaseAppData),
+                  command.toHost ? ext->bulkInPipe : ext->bulkOutPipe, command.data,
+                  command.dataLength,
                   command.toHost ? USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK
                                  : USBD_TRANSFER_DIRECTION_OUT);
 }
@@ -245,24 +272,32 @@ void applicationStageDone(DeviceObject* device, const StageOutcome& outcome) {
     const ApplicationCommand& command = ext->application;
     std::uint32_t stage = ext->phase & ~std::uint32_t{0xFF};
     std::uint32_t pipe = kNoPipe;
-    if (stage == kPhaseWrapper) pipe = ext->bulkOutPipe;
-    if (stage == kPhaseAppData) pipe = command.toHost ? ext->bulkInPipe : ext->bulkOutPipe;
-    if (stage == kPhaseAppStatus) pipe = ext->bulkInPipe;
-    if (!outcome.ok()) return recoverFromFailedStage(device, outcome, pipe);
+    if (stage == kPhaseWrapper)
+        pipe = ext->bulkOutPipe;
+    if (stage == kPhaseAppData)
+        pipe = command.toHost ? ext->bulkInPipe : ext->bulkOutPipe;
+    if (stage == kPhaseAppStatus)
+        pipe = ext->bulkInPipe;
+    if (!outcome.ok())
+        return recoverFromFailedStage(device, outcome, pipe);
 
-    if (ext->phase == kPhaseVendorInformation) return completeApplication(device, STATUS_SUCCESS, kDeviceInformationLength);
+    if (ext->phase == kPhaseVendorInformation)
+        return completeApplication(device, STATUS_SUCCESS, kDeviceInformationLength);
     if (ext->phase == kPhaseVendorBracket) {
-        if (isCommand(command)) return continueAfterOpening(device);
+        if (isCommand(command))
+            return continueAfterOpening(device);
         return completeApplication(device, STATUS_SUCCESS, 0);
     }
     switch (stage) {
         case kPhaseWrapper:
-            if (command.dataLength > 0) return queueDataStage(ext);
+            if (command.dataLength > 0)
+                return queueDataStage(ext);
             return sendStatus(device);
         case kPhaseAppData:
             return sendStatus(device);
         case kPhaseAppStatus:
-            if (command.bracketed) return sendBracket(device, kPhaseClosing | kPhaseOpened, 1);
+            if (command.bracketed)
+                return sendBracket(device, kPhaseClosing | kPhaseOpened, 1);
             return completeApplication(device, STATUS_SUCCESS, command.information);
         default:  // the closing request 0x20
             return completeApplication(device, STATUS_SUCCESS, command.information);

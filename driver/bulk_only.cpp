@@ -31,12 +31,14 @@ void fillCommandWrapper(std::uint8_t* wrapper, std::uint32_t dataLength, std::ui
     wrapper[12] = flags;
     wrapper[13] = 0;  // LUN
     wrapper[14] = commandLength;
-    if (command != nullptr) std::memcpy(wrapper + 15, command, std::min<std::uint32_t>(commandBytes, 16));
+    if (command != nullptr)
+        std::memcpy(wrapper + 15, command, std::min<std::uint32_t>(commandBytes, 16));
 }
 
 void bulkOnlyStart(DeviceObject* device, VaronUbRequest* request) {
     DeviceExtension* ext = extensionOf(device);
-    if (!tryTakeDeviceLock(ext)) return refuseRequest(ext, request, VARONUB_STATUS_NOT_STARTED);
+    if (!tryTakeDeviceLock(ext))
+        return refuseRequest(ext, request, VARONUB_STATUS_NOT_STARTED);
     if (ext->openHandles > 0 || !allocateTransfer(ext)) {
         releaseDeviceLock(ext);
         return refuseRequest(ext, request, VARONUB_STATUS_NOT_STARTED);
@@ -54,7 +56,8 @@ void bulkOnlyStart(DeviceObject* device, VaronUbRequest* request) {
     // It is read from the wrapper's copy, so a short command block is never overread.
     std::uint8_t opcode = ext->commandWrapper[15];
     if (opcode == kRequestSense || opcode == kInquiry) {
-        ext->data.remaining = std::min<std::uint32_t>(ext->data.remaining, ext->commandWrapper[15 + 4]);
+        ext->data.remaining =
+            std::min<std::uint32_t>(ext->data.remaining, ext->commandWrapper[15 + 4]);
     }
     writeLittle32(ext->commandWrapper + 8, ext->data.remaining);
     ext->remainingLength = ext->data.remaining;
@@ -65,7 +68,8 @@ void bulkOnlyStart(DeviceObject* device, VaronUbRequest* request) {
 void bulkOnlyDataStageCall(Kdpc*, void* context, void*, void*) {
     auto* device = static_cast<DeviceObject*>(context);
     DeviceExtension* ext = extensionOf(device);
-    if (ext->sequence == Sequence::Application) return applicationStartData(device);
+    if (ext->sequence == Sequence::Application)
+        return applicationStartData(device);
     sendDataPiece(device, kPhaseData);
 }
 
@@ -73,22 +77,27 @@ void bulkOnlyStageDone(DeviceObject* device, const StageOutcome& outcome) {
     DeviceExtension* ext = extensionOf(device);
     switch (ext->phase) {
         case kPhaseCommand:
-            if (!outcome.ok()) return recoverFromFailedStage(device, outcome, ext->bulkOutPipe);
-            if (ext->data.remaining > 0) return queueDataStage(ext);
+            if (!outcome.ok())
+                return recoverFromFailedStage(device, outcome, ext->bulkOutPipe);
+            if (ext->data.remaining > 0)
+                return queueDataStage(ext);
             return sendStatusWrapper(device);
         case kPhaseData: {
-            if (!outcome.ok()) return recoverFromFailedStage(device, outcome, dataStagePipe(ext));
+            if (!outcome.ok())
+                return recoverFromFailedStage(device, outcome, dataStagePipe(ext));
             std::uint32_t asked = ext->data.nextPiece().length;
             bool more = ext->data.advance(asked, outcome.transferred);
             ext->remainingLength = ext->data.remaining;
             ext->scatterIndex = ext->data.scatterIndex;
-            if (more) return sendDataPiece(device, kPhaseData);
+            if (more)
+                return sendDataPiece(device, kPhaseData);
             return sendStatusWrapper(device);
         }
         case kPhaseStatus:
-            if (!outcome.ok()) return recoverFromFailedStage(device, outcome, ext->bulkInPipe);
+            if (!outcome.ok())
+                return recoverFromFailedStage(device, outcome, ext->bulkInPipe);
             return completePortRequest(device, ext->statusWrapper[12] == 0 ? VARONUB_STATUS_SUCCESS
-                                                                         : VARONUB_STATUS_FAILED);
+                                                                           : VARONUB_STATUS_FAILED);
         default:
             return completePortRequest(device, VARONUB_STATUS_FAILED);
     }

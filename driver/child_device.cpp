@@ -24,7 +24,8 @@ constexpr std::size_t lengthOf(const char16_t (&)[N]) {
 int slotOfChildOwner(DeviceObject* child) {
     for (int slot = 0; slot < kDeviceTableSlots; ++slot) {
         DeviceObject* owner = deviceTableEntry(slot);
-        if (owner != nullptr && extensionOf(owner)->childDevice == child) return slot;
+        if (owner != nullptr && extensionOf(owner)->childDevice == child)
+            return slot;
     }
     return -1;
 }
@@ -33,7 +34,8 @@ int slotOfChildOwner(DeviceObject* child) {
 // number, and with a full table 0.
 std::uint32_t childSlotNumber(DeviceObject* child) {
     int slot = slotOfChildOwner(child);
-    if (slot < 0) slot = firstFreeDeviceTableSlot();
+    if (slot < 0)
+        slot = firstFreeDeviceTableSlot();
     return slot < 0 ? 0 : static_cast<std::uint32_t>(slot);
 }
 
@@ -42,18 +44,22 @@ char16_t* poolString(const char16_t* text, std::size_t length, char16_t extra, i
     std::size_t characters = length + (extra != 0 ? 1 : 0) + static_cast<std::size_t>(terminators);
     auto* out = static_cast<char16_t*>(
         ExAllocatePoolWithTag(PagedPool, characters * sizeof(char16_t), kPoolTag));
-    if (out == nullptr) return nullptr;
+    if (out == nullptr)
+        return nullptr;
     std::memcpy(out, text, length * sizeof(char16_t));
     std::size_t at = length;
-    if (extra != 0) out[at++] = extra;
-    for (int i = 0; i < terminators; ++i) out[at++] = 0;
+    if (extra != 0)
+        out[at++] = extra;
+    for (int i = 0; i < terminators; ++i)
+        out[at++] = 0;
     return out;
 }
 
 DeviceRelations* relationsWith(DeviceObject* device) {
     auto* relations = static_cast<DeviceRelations*>(
         ExAllocatePoolWithTag(PagedPool, deviceRelationsSize(1), kPoolTag));
-    if (relations == nullptr) return nullptr;
+    if (relations == nullptr)
+        return nullptr;
     relations->count = 0;
     if (device != nullptr) {
         ObReferenceObject(device);
@@ -65,7 +71,8 @@ DeviceRelations* relationsWith(DeviceObject* device) {
 
 DeviceObject* createChild() {
     std::uint8_t& counter = childCounter();
-    if (counter >= kMaximumChildren) return nullptr;
+    if (counter >= kMaximumChildren)
+        return nullptr;
     char16_t name[lengthOf(kChildNamePrefix) + 2];
     std::memcpy(name, kChildNamePrefix, sizeof kChildNamePrefix);
     name[lengthOf(kChildNamePrefix)] = static_cast<char16_t>(u'0' + counter);
@@ -116,7 +123,8 @@ NTSTATUS answerBusInformation(DeviceObject* child, Irp* irp) {
         return STATUS_INSUFFICIENT_RESOURCES;
     }
     int slot = slotOfChildOwner(child);
-    *info = PnpBusInformation{kChildBusType, PNPBus, slot < 0 ? 0u : static_cast<std::uint32_t>(slot)};
+    *info =
+        PnpBusInformation{kChildBusType, PNPBus, slot < 0 ? 0u : static_cast<std::uint32_t>(slot)};
     irp->ioStatus.information = reinterpret_cast<std::uintptr_t>(info);
     return STATUS_SUCCESS;
 }
@@ -127,7 +135,8 @@ NTSTATUS answerBusInformation(DeviceObject* child, Irp* irp) {
 void forgetChild(DeviceObject* child) {
     for (DeviceObject* d = driverObject()->deviceObject; d != nullptr; d = d->nextDevice) {
         DeviceExtension* ext = extensionOf(d);
-        if (ext->DeviceKind == kFunctionDevice && ext->childDevice == child) ext->childDevice = nullptr;
+        if (ext->DeviceKind == kFunctionDevice && ext->childDevice == child)
+            ext->childDevice = nullptr;
     }
 }
 
@@ -187,7 +196,8 @@ NTSTATUS childPower(Irp* irp) {
 
 NTSTATUS answerBusRelations(DeviceObject* device, Irp* irp) {
     DeviceExtension* ext = extensionOf(device);
-    if (ext->childDevice == nullptr) ext->childDevice = createChild();
+    if (ext->childDevice == nullptr)
+        ext->childDevice = createChild();
     DeviceRelations* relations = relationsWith(ext->childDevice);
     if (relations == nullptr) {
         irp->ioStatus.status = STATUS_INSUFFICIENT_RESOURCES;
@@ -209,7 +219,8 @@ NTSTATUS dispatchChild(DeviceObject* child, Irp* irp) {
     }
     // An answer that could not be allocated leaves the request failed as
     // STATUS_UNSUCCESSFUL while the routine reports the shortage.
-    if (status != STATUS_INSUFFICIENT_RESOURCES) irp->ioStatus.status = status;
+    if (status != STATUS_INSUFFICIENT_RESOURCES)
+        irp->ioStatus.status = status;
     IoCompleteRequest(irp, IO_NO_INCREMENT);
     return status;
 }

@@ -31,7 +31,6 @@ struct DataStage {
 
 // A scatter list is usable when its elements, taken in order, cover `length`
 // bytes before any element of zero bytes turns up.
-bool scatterCovers(const VaronUbScatterElement* list, std::uint32_t unitSize,
-                   std::uint32_t length);
+bool scatterCovers(const VaronUbScatterElement* list, std::uint32_t unitSize, std::uint32_t length);
 
 }  // namespace vp::ubmass

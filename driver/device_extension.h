@@ -33,8 +33,8 @@ constexpr std::uint32_t kPhaseOpened = 6;             // after the opening vendo
 constexpr std::uint32_t kPhaseWrapper = 0x100;
 constexpr std::uint32_t kPhaseAppData = 0x200;
 constexpr std::uint32_t kPhaseAppStatus = 0x300;
-constexpr std::uint32_t kPhaseClosing = 0x400;  // the closing vendor request 0x20 of a bracket
-constexpr std::uint32_t kPhaseFlashModeSense = 7;   // vendor request 0x15 for MODE SENSE
+constexpr std::uint32_t kPhaseClosing = 0x400;     // the closing vendor request 0x20 of a bracket
+constexpr std::uint32_t kPhaseFlashModeSense = 7;  // vendor request 0x15 for MODE SENSE
 
 constexpr std::uint32_t kNoPipe = 0xFFFFFFFF;
 constexpr std::uint32_t kMaximumTransferSize = 0x10000;
@@ -62,7 +62,7 @@ struct FlashState {
     std::uint32_t goodBlocks = 0;
     Extent* extents = nullptr;  // kMaximumExtents entries, pool
     std::uint32_t extentCount = 0;
-    std::uint8_t* staging = nullptr;  // one 96 KB block of pool split into three
+    std::uint8_t* staging = nullptr;   // one 96 KB block of pool split into three
     std::uint8_t* staging0 = nullptr;  // 16 KB: head block
     std::uint8_t* staging1 = nullptr;  // 16 KB: tail block
     std::uint8_t* staging2 = nullptr;  // 64 KB: gathered write data

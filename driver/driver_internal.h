@@ -49,11 +49,11 @@ UsbdPipeHandle pipeHandle(DeviceExtension* ext, std::uint32_t pipeIndex);
 bool allocateTransfer(DeviceExtension* ext);
 void freeTransfer(DeviceExtension* ext);
 void sendStage(DeviceObject* device, std::uint32_t phase);
-void sendBulkStage(DeviceObject* device, std::uint32_t phase, std::uint32_t pipeIndex,
-                   void* buffer, std::uint32_t length, std::uint32_t flags);
+void sendBulkStage(DeviceObject* device, std::uint32_t phase, std::uint32_t pipeIndex, void* buffer,
+                   std::uint32_t length, std::uint32_t flags);
 void sendVendorStage(DeviceObject* device, std::uint32_t phase, std::uint16_t function,
-                     std::uint32_t flags, std::uint8_t request, std::uint16_t value,
-                     void* buffer, std::uint32_t length);
+                     std::uint32_t flags, std::uint8_t request, std::uint16_t value, void* buffer,
+                     std::uint32_t length);
 void queueDataStage(DeviceExtension* ext);
 void stageTimer(DeviceObject* device, void* context);
 

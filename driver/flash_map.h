@@ -51,7 +51,7 @@ struct Extent {
 // Physical blocks that remain after the bad ones have been cut out, as an
 // ordered list of runs in caller-provided storage.
 class ExtentTable {
-public:
+  public:
     ExtentTable(Extent* storage, std::uint32_t capacity, std::uint32_t count = 0)
         : extents_(storage), capacity_(capacity), count_(count) {}
 
@@ -63,7 +63,7 @@ public:
     // The physical block of logical block `logical`, if there is one.
     std::optional<std::uint32_t> map(std::uint32_t logical) const;
 
-private:
+  private:
     Extent* extents_;
     std::uint32_t capacity_;
     std::uint32_t count_;

@@ -8,7 +8,8 @@ namespace vp::ubmass {
 void acquireOutstanding(DeviceExtension* ext) {
     KIRQL old;
     KeAcquireSpinLock(&ext->countLock, &old);
-    if (++ext->outstandingCount >= 2) KeClearEvent(&ext->removeEvent);
+    if (++ext->outstandingCount >= 2)
+        KeClearEvent(&ext->removeEvent);
     KeClearEvent(&ext->idleEvent);
     KeReleaseSpinLock(&ext->countLock, old);
 }
@@ -17,8 +18,10 @@ void releaseOutstanding(DeviceExtension* ext) {
     KIRQL old;
     KeAcquireSpinLock(&ext->countLock, &old);
     std::int32_t count = --ext->outstandingCount;
-    if (count == 1) KeSetEvent(&ext->removeEvent, 0, false);
-    if (count == 0) KeSetEvent(&ext->idleEvent, 0, false);
+    if (count == 1)
+        KeSetEvent(&ext->removeEvent, 0, false);
+    if (count == 0)
+        KeSetEvent(&ext->idleEvent, 0, false);
     KeReleaseSpinLock(&ext->countLock, old);
 }
 

@@ -19,13 +19,15 @@ NTSTATUS skipDown(DeviceExtension* ext, Irp* irp) {
 NTSTATUS startDevice(DeviceObject* device, Irp* irp) {
     DeviceExtension* ext = extensionOf(device);
     NTSTATUS status = forwardAndWait(ext, irp);
-    if (NT_SUCCESS(status)) status = runStartSequence(device);
+    if (NT_SUCCESS(status))
+        status = runStartSequence(device);
     KeStallExecutionProcessor(1000);
     return complete(irp, status);
 }
 
 NTSTATUS queryRemove(DeviceExtension* ext, Irp* irp) {
-    if (!ext->started) return skipDown(ext, irp);
+    if (!ext->started)
+        return skipDown(ext, irp);
     ext->removePending = 1;
     // Wait until only the device's own count is left: this request's count
     // is given back for the wait and taken again afterwards.
@@ -60,14 +62,16 @@ NTSTATUS removeDevice(DeviceObject* device, Irp* irp) {
 
 NTSTATUS stopDevice(DeviceExtension* ext, Irp* irp) {
     NTSTATUS status = unconfigure(ext);
-    if (NT_SUCCESS(status)) ext->started = 0;
+    if (NT_SUCCESS(status))
+        ext->started = 0;
     IoSetDeviceInterfaceState(&ext->interfaceName2, false);
     if (ext->interface1Enabled) {
         IoSetDeviceInterfaceState(&ext->interfaceName1, false);
         ext->interface1Enabled = 0;
     }
     ext->stopPending = 0;
-    if (!NT_SUCCESS(status)) return complete(irp, status);
+    if (!NT_SUCCESS(status))
+        return complete(irp, status);
     return passDown(ext, irp);
 }
 
@@ -98,18 +102,21 @@ NTSTATUS dispatchPnp(DeviceObject* device, Irp* irp) {
         case IRP_MN_SURPRISE_REMOVAL:
             return surpriseRemoval(ext, irp);
         case IRP_MN_CANCEL_REMOVE_DEVICE:
-            if (ext->started) ext->removePending = 0;
+            if (ext->started)
+                ext->removePending = 0;
             status = passDown(ext, irp);
             break;
         case IRP_MN_STOP_DEVICE:
             status = stopDevice(ext, irp);
             break;
         case IRP_MN_QUERY_STOP_DEVICE:
-            if (ext->started) ext->stopPending = 1;
+            if (ext->started)
+                ext->stopPending = 1;
             status = passDown(ext, irp);
             break;
         case IRP_MN_CANCEL_STOP_DEVICE:
-            if (ext->started) ext->stopPending = 0;
+            if (ext->started)
+                ext->stopPending = 0;
             status = passDown(ext, irp);
             break;
         case IRP_MN_QUERY_DEVICE_RELATIONS:

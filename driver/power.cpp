@@ -34,7 +34,8 @@ void devicePowerDone(DeviceObject*, std::uint8_t, PowerState, void* context, IoS
 
 NTSTATUS setSystemPower(DeviceObject* device, Irp* irp) {
     DeviceExtension* ext = extensionOf(device);
-    SystemPowerState system = IoGetCurrentIrpStackLocation(irp)->parameters.power.state.systemState();
+    SystemPowerState system =
+        IoGetCurrentIrpStackLocation(irp)->parameters.power.state.systemState();
     DevicePowerState wanted;
     if (ext->waitWakeArmed && system > PowerSystemUnspecified && system < PowerSystemMaximum) {
         wanted = ext->capabilities.deviceState[system];
@@ -48,9 +49,9 @@ NTSTATUS setSystemPower(DeviceObject* device, Irp* irp) {
     }
     IoMarkIrpPending(irp);
     ext->pendingSystemPowerRequest = irp;
-    NTSTATUS status = PoRequestPowerIrp(ext->physicalDevice, IRP_MN_SET_POWER,
-                                        PowerState::ofDevice(wanted), devicePowerDone, device,
-                                        nullptr);
+    NTSTATUS status =
+        PoRequestPowerIrp(ext->physicalDevice, IRP_MN_SET_POWER, PowerState::ofDevice(wanted),
+                          devicePowerDone, device, nullptr);
     if (!NT_SUCCESS(status) && ext->pendingSystemPowerRequest == irp) {
         ext->pendingSystemPowerRequest = nullptr;
         forwardPower(ext, irp);
@@ -61,7 +62,8 @@ NTSTATUS setSystemPower(DeviceObject* device, Irp* irp) {
 
 NTSTATUS poweredUp(DeviceObject* device, Irp* irp, void*) {
     DeviceExtension* ext = extensionOf(device);
-    if (irp->pendingReturned) IoMarkIrpPending(irp);
+    if (irp->pendingReturned)
+        IoMarkIrpPending(irp);
     ext->devicePowerState = PowerDeviceD0;
     irp->ioStatus.status = STATUS_SUCCESS;
     releaseOutstanding(ext);
@@ -70,7 +72,8 @@ NTSTATUS poweredUp(DeviceObject* device, Irp* irp, void*) {
 
 NTSTATUS setDevicePower(DeviceObject* device, Irp* irp) {
     DeviceExtension* ext = extensionOf(device);
-    DevicePowerState state = IoGetCurrentIrpStackLocation(irp)->parameters.power.state.deviceState();
+    DevicePowerState state =
+        IoGetCurrentIrpStackLocation(irp)->parameters.power.state.deviceState();
     if (state == PowerDeviceD0) {
         PoStartNextPowerIrp(irp);
         IoCopyCurrentIrpStackLocationToNext(irp);
@@ -105,9 +108,11 @@ NTSTATUS dispatchPower(DeviceObject* device, Irp* irp) {
     DeviceExtension* ext = extensionOf(device);
     IoStackLocation* location = IoGetCurrentIrpStackLocation(irp);
     acquireOutstanding(ext);
-    if (location->minorFunction == IRP_MN_WAIT_WAKE) return waitWake(ext, irp);
+    if (location->minorFunction == IRP_MN_WAIT_WAKE)
+        return waitWake(ext, irp);
     if (location->minorFunction == IRP_MN_SET_POWER) {
-        if (location->parameters.power.type == SystemPowerStateType) return setSystemPower(device, irp);
+        if (location->parameters.power.type == SystemPowerStateType)
+            return setSystemPower(device, irp);
         return setDevicePower(device, irp);
     }
     NTSTATUS status = forwardPower(ext, irp);

@@ -23,12 +23,14 @@ constexpr MassStorageKind kMassStorageKinds[] = {{5, 0x50}, {4, 0}, {6, 0x50}};
 
 void* zeroedPool(std::size_t bytes) {
     void* block = ExAllocatePoolWithTag(NonPagedPool, bytes, kPoolTag);
-    if (block != nullptr) std::memset(block, 0, bytes);
+    if (block != nullptr)
+        std::memset(block, 0, bytes);
     return block;
 }
 
 void freeAndClear(void*& block) {
-    if (block != nullptr) ExFreePool(block);
+    if (block != nullptr)
+        ExFreePool(block);
     block = nullptr;
 }
 
@@ -44,7 +46,8 @@ NTSTATUS readDescriptor(DeviceExtension* ext, std::uint8_t type, std::uint8_t in
                         std::uint16_t language, void* buffer, std::uint32_t length,
                         std::uint32_t* received) {
     Urb* urb = static_cast<Urb*>(zeroedPool(sizeof(Urb)));
-    if (urb == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (urb == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
     UsbBuildGetDescriptorRequest(urb, type, index, language, buffer, nullptr, length);
     NTSTATUS status = submitUrbAndWait(ext, urb);
     *received = std::min(urb->controlDescriptorRequest.transferBufferLength, length);
@@ -55,7 +58,8 @@ NTSTATUS readDescriptor(DeviceExtension* ext, std::uint8_t type, std::uint8_t in
 NTSTATUS readDeviceDescriptor(DeviceExtension* ext) {
     freeAndClear(ext->deviceDescriptor);
     auto* descriptor = static_cast<UsbDeviceDescriptor*>(zeroedPool(sizeof(UsbDeviceDescriptor)));
-    if (descriptor == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (descriptor == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
     std::uint32_t received = 0;
     NTSTATUS status = readDescriptor(ext, USB_DEVICE_DESCRIPTOR_TYPE, 0, 0, descriptor,
                                      sizeof(UsbDeviceDescriptor), &received);
@@ -75,10 +79,11 @@ NTSTATUS readConfigurationDescriptor(DeviceExtension* ext) {
     std::uint32_t size = kFirstConfigurationRead;
     for (;;) {
         auto* buffer = static_cast<std::uint8_t*>(zeroedPool(size));
-        if (buffer == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+        if (buffer == nullptr)
+            return STATUS_INSUFFICIENT_RESOURCES;
         std::uint32_t received = 0;
-        NTSTATUS status = readDescriptor(ext, USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, 0, buffer,
-                                         size, &received);
+        NTSTATUS status =
+            readDescriptor(ext, USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, 0, buffer, size, &received);
         if (!NT_SUCCESS(status)) {
             ExFreePool(buffer);
             return status;
@@ -118,7 +123,8 @@ bool hasUsableInterface(DeviceExtension* ext) {
 NTSTATUS selectConfiguration(DeviceExtension* ext) {
     std::uint16_t length = 0;
     Urb* urb = USBD_CreateConfigurationRequest(ext->configurationDescriptor, &length);
-    if (urb == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (urb == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
     for (auto* info = firstInterfaceOf(urb); info != nullptr; info = nextInterfaceOf(urb, info)) {
         for (std::uint32_t k = 0; k < info->numberOfPipes; ++k) {
             pipeAt(info, k)->maximumTransferSize = ext->maximumTransferSize;
@@ -130,7 +136,8 @@ NTSTATUS selectConfiguration(DeviceExtension* ext) {
     if (NT_SUCCESS(status) && first != nullptr) {
         ext->configurationHandle = urb->selectConfiguration.configurationHandle;
         freeAndClear(ext->interfaceInformation);
-        ext->interfaceInformation = static_cast<UsbdInterfaceInformation*>(zeroedPool(first->length));
+        ext->interfaceInformation =
+            static_cast<UsbdInterfaceInformation*>(zeroedPool(first->length));
         if (ext->interfaceInformation == nullptr) {
             status = STATUS_INSUFFICIENT_RESOURCES;
         } else {
@@ -167,9 +174,10 @@ NTSTATUS checkIdentity(DeviceExtension* ext) {
     constexpr std::uint32_t length = 2 + 2 * characters;
     std::uint8_t buffer[length] = {};
     std::uint32_t received = 0;
-    NTSTATUS status = readDescriptor(ext, USB_STRING_DESCRIPTOR_TYPE, kProductStringIndex,
-                                     kEnglish, buffer, length, &received);
-    if (!NT_SUCCESS(status) || received < length) return STATUS_INSUFFICIENT_RESOURCES;
+    NTSTATUS status = readDescriptor(ext, USB_STRING_DESCRIPTOR_TYPE, kProductStringIndex, kEnglish,
+                                     buffer, length, &received);
+    if (!NT_SUCCESS(status) || received < length)
+        return STATUS_INSUFFICIENT_RESOURCES;
     for (std::uint32_t i = 0; i < characters; ++i) {
         if (buffer[3 + 2 * i] != 0 || buffer[2 + 2 * i] != kExpectedProduct[i]) {
             return STATUS_INSUFFICIENT_RESOURCES;
@@ -184,14 +192,16 @@ NTSTATUS chooseTransport(DeviceObject* device) {
     bool bulkPipes = ext->bulkInPipe != kNoPipe && ext->bulkOutPipe != kNoPipe;
     bool massStorage = info->interfaceClass == USB_DEVICE_CLASS_STORAGE;
     if (massStorage && info->interfaceSubClass == 4 && info->interfaceProtocol == 0) {
-        if (!bulkPipes) return STATUS_INSUFFICIENT_RESOURCES;
+        if (!bulkPipes)
+            return STATUS_INSUFFICIENT_RESOURCES;
         ext->transport = Transport::Ufi;
         KeInitializeDpc(ext->dataStageCall, ufiDataStageCall, device);
         return STATUS_SUCCESS;
     }
     if (massStorage && (info->interfaceSubClass == 5 || info->interfaceSubClass == 6) &&
         info->interfaceProtocol == 0x50) {
-        if (!bulkPipes) return STATUS_INSUFFICIENT_RESOURCES;
+        if (!bulkPipes)
+            return STATUS_INSUFFICIENT_RESOURCES;
         ext->transport = Transport::BulkOnly;
         if (NT_SUCCESS(IoSetDeviceInterfaceState(&ext->interfaceName1, true))) {
             ext->interface1Enabled = 1;
@@ -200,7 +210,8 @@ NTSTATUS chooseTransport(DeviceObject* device) {
         return STATUS_SUCCESS;
     }
     if (hasFlashIdentifiers(ext)) {
-        if (!bulkPipes) return STATUS_INSUFFICIENT_RESOURCES;
+        if (!bulkPipes)
+            return STATUS_INSUFFICIENT_RESOURCES;
         ext->transport = Transport::VendorFlash;
         KeInitializeDpc(ext->dataStageCall, flashDataStageCall, device);
         return flashStartDevice(ext);
@@ -214,18 +225,24 @@ NTSTATUS runStartSequence(DeviceObject* device) {
     DeviceExtension* ext = extensionOf(device);
     ext->started = 0;
     ext->transport = Transport::None;
-    if (ext->dataStageCall == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (ext->dataStageCall == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
 
     NTSTATUS status = readDeviceDescriptor(ext);
-    if (NT_SUCCESS(status)) status = readConfigurationDescriptor(ext);
-    if (!NT_SUCCESS(status)) return status;
-    if (!hasUsableInterface(ext)) return STATUS_INSUFFICIENT_RESOURCES;
+    if (NT_SUCCESS(status))
+        status = readConfigurationDescriptor(ext);
+    if (!NT_SUCCESS(status))
+        return status;
+    if (!hasUsableInterface(ext))
+        return STATUS_INSUFFICIENT_RESOURCES;
     status = selectConfiguration(ext);
-    if (!NT_SUCCESS(status)) return status;
+    if (!NT_SUCCESS(status))
+        return status;
     assignPipeRoles(ext);
     if (!hasFlashIdentifiers(ext)) {
         status = checkIdentity(ext);
-        if (!NT_SUCCESS(status)) return status;
+        if (!NT_SUCCESS(status))
+            return status;
     }
     status = chooseTransport(device);
     if (!NT_SUCCESS(status)) {
@@ -239,7 +256,8 @@ NTSTATUS runStartSequence(DeviceObject* device) {
 
 NTSTATUS unconfigure(DeviceExtension* ext) {
     Urb* urb = static_cast<Urb*>(zeroedPool(sizeof(Urb)));
-    if (urb == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (urb == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
     UsbBuildSelectConfigurationRequest(urb, urbLength(sizeof(UrbSelectConfiguration)), nullptr);
     NTSTATUS status = submitUrbAndWait(ext, urb);
     ExFreePool(urb);

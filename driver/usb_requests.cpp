@@ -45,7 +45,8 @@ std::uint32_t transferredBy(const Urb* urb) {
 
 void finishFailedStage(DeviceObject* device, const StageOutcome& outcome) {
     DeviceExtension* ext = extensionOf(device);
-    if (ext->sequence == Sequence::Application) return applicationFailed(device, outcome);
+    if (ext->sequence == Sequence::Application)
+        return applicationFailed(device, outcome);
     switch (ext->transport) {
         case Transport::Ufi:
             return ufiFailed(device, outcome);
@@ -58,7 +59,8 @@ void finishFailedStage(DeviceObject* device, const StageOutcome& outcome) {
 
 void routeStage(DeviceObject* device, const StageOutcome& outcome) {
     DeviceExtension* ext = extensionOf(device);
-    if (ext->sequence == Sequence::Application) return applicationStageDone(device, outcome);
+    if (ext->sequence == Sequence::Application)
+        return applicationStageDone(device, outcome);
     switch (ext->transport) {
         case Transport::Ufi:
             return ufiStageDone(device, outcome);
@@ -95,14 +97,16 @@ void resetPipeWork(DeviceObject* device, void*) {
 
 NTSTATUS submitUrbAndWait(DeviceExtension* ext, Urb* urb) {
     Irp* irp = IoAllocateIrp(ext->lowerDevice->stackSize, false);
-    if (irp == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (irp == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
     Kevent done;
     KeInitializeEvent(&done, NotificationEvent, false);
     prepareSubmit(irp, urb);
     IoSetCompletionRoutine(irp, signalWhenDone, &done, true, true, true);
     if (IoCallDriver(ext->lowerDevice, irp) == STATUS_PENDING) {
         std::int64_t timeout = kSynchronousTimeout;
-        if (KeWaitForSingleObject(&done, Executive, KernelMode, false, &timeout) == STATUS_TIMEOUT) {
+        if (KeWaitForSingleObject(&done, Executive, KernelMode, false, &timeout) ==
+            STATUS_TIMEOUT) {
             IoCancelIrp(irp);
             KeWaitForSingleObject(&done, Executive, KernelMode, false, nullptr);
         }
@@ -114,13 +118,15 @@ NTSTATUS submitUrbAndWait(DeviceExtension* ext, Urb* urb) {
 
 UsbdPipeHandle pipeHandle(DeviceExtension* ext, std::uint32_t pipeIndex) {
     UsbdInterfaceInformation* info = ext->interfaceInformation;
-    if (info == nullptr || pipeIndex >= info->numberOfPipes) return nullptr;
+    if (info == nullptr || pipeIndex >= info->numberOfPipes)
+        return nullptr;
     return pipeAt(info, pipeIndex)->pipeHandle;
 }
 
 NTSTATUS resetPipe(DeviceExtension* ext, std::uint32_t pipeIndex) {
     auto* urb = static_cast<Urb*>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Urb), kPoolTag));
-    if (urb == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (urb == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
     std::memset(static_cast<void*>(urb), 0, sizeof(Urb));
     UsbBuildPipeRequest(urb, URB_FUNCTION_RESET_PIPE, pipeHandle(ext, pipeIndex));
     NTSTATUS status = submitUrbAndWait(ext, urb);
@@ -132,8 +138,10 @@ bool allocateTransfer(DeviceExtension* ext) {
     Irp* irp = IoAllocateIrp(ext->lowerDevice->stackSize, false);
     auto* urb = static_cast<Urb*>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Urb), kPoolTag));
     if (irp == nullptr || urb == nullptr) {
-        if (irp != nullptr) IoFreeIrp(irp);
-        if (urb != nullptr) ExFreePool(urb);
+        if (irp != nullptr)
+            IoFreeIrp(irp);
+        if (urb != nullptr)
+            ExFreePool(urb);
         return false;
     }
     std::memset(static_cast<void*>(urb), 0, sizeof(Urb));
@@ -143,8 +151,10 @@ bool allocateTransfer(DeviceExtension* ext) {
 }
 
 void freeTransfer(DeviceExtension* ext) {
-    if (ext->currentTransferRequest != nullptr) IoFreeIrp(ext->currentTransferRequest);
-    if (ext->currentTransferBlock != nullptr) ExFreePool(ext->currentTransferBlock);
+    if (ext->currentTransferRequest != nullptr)
+        IoFreeIrp(ext->currentTransferRequest);
+    if (ext->currentTransferBlock != nullptr)
+        ExFreePool(ext->currentTransferBlock);
     ext->currentTransferRequest = nullptr;
     ext->currentTransferBlock = nullptr;
 }
@@ -162,19 +172,19 @@ void sendStage(DeviceObject* device, std::uint32_t phase) {
     IoCallDriver(ext->lowerDevice, irp);
 }
 
-void sendBulkStage(DeviceObject* device, std::uint32_t phase, std::uint32_t pipeIndex,
-                   void* buffer, std::uint32_t length, std::uint32_t flags) {
+void sendBulkStage(DeviceObject* device, std::uint32_t phase, std::uint32_t pipeIndex, void* buffer,
+                   std::uint32_t length, std::uint32_t flags) {
     DeviceExtension* ext = extensionOf(device);
     Urb* urb = ext->currentTransferBlock;
     std::memset(static_cast<void*>(urb), 0, sizeof(Urb));
-    UsbBuildInterruptOrBulkTransferRequest(urb, pipeHandle(ext, pipeIndex), buffer, nullptr,
-                                           length, flags);
+    UsbBuildInterruptOrBulkTransferRequest(urb, pipeHandle(ext, pipeIndex), buffer, nullptr, length,
+                                           flags);
     sendStage(device, phase);
 }
 
 void sendVendorStage(DeviceObject* device, std::uint32_t phase, std::uint16_t function,
-                     std::uint32_t flags, std::uint8_t request, std::uint16_t value,
-                     void* buffer, std::uint32_t length) {
+                     std::uint32_t flags, std::uint8_t request, std::uint16_t value, void* buffer,
+                     std::uint32_t length) {
     DeviceExtension* ext = extensionOf(device);
     Urb* urb = ext->currentTransferBlock;
     std::memset(static_cast<void*>(urb), 0, sizeof(Urb));
@@ -182,12 +192,15 @@ void sendVendorStage(DeviceObject* device, std::uint32_t phase, std::uint16_t fu
     sendStage(device, phase);
 }
 
-void queueDataStage(DeviceExtension* ext) { KeInsertQueueDpc(ext->dataStageCall, nullptr, nullptr); }
+void queueDataStage(DeviceExtension* ext) {
+    KeInsertQueueDpc(ext->dataStageCall, nullptr, nullptr);
+}
 
 void stageTimer(DeviceObject* device, void*) {
     DeviceExtension* ext = extensionOf(device);
     std::uint8_t before = ext->timerTicks;
-    if (ext->timerTicks < 0xFF) ++ext->timerTicks;
+    if (ext->timerTicks < 0xFF)
+        ++ext->timerTicks;
     if (before >= kTimeoutTicks && ext->currentTransferRequest != nullptr) {
         IoCancelIrp(ext->currentTransferRequest);
     }
@@ -209,10 +222,13 @@ void recoverFromFailedStage(DeviceObject* device, const StageOutcome& outcome,
     finishFailedStage(device, outcome);
 }
 
-bool tryTakeDeviceLock(DeviceExtension* ext) { return InterlockedExchange(&ext->deviceLock, 1) == 0; }
+bool tryTakeDeviceLock(DeviceExtension* ext) {
+    return InterlockedExchange(&ext->deviceLock, 1) == 0;
+}
 
 void waitForDeviceLock(DeviceExtension* ext) {
-    while (!tryTakeDeviceLock(ext)) KeYieldProcessor();
+    while (!tryTakeDeviceLock(ext))
+        KeYieldProcessor();
 }
 
 void releaseDeviceLock(DeviceExtension* ext) {
@@ -223,7 +239,8 @@ void releaseDeviceLock(DeviceExtension* ext) {
 void refuseRequest(DeviceExtension* ext, VaronUbRequest* request, std::uint32_t status) {
     request->status = status;
     VaronUbCompletionHandler handler = ext->completionHandler;
-    if (handler != nullptr) handler(request);
+    if (handler != nullptr)
+        handler(request);
 }
 
 void beginPortSequence(DeviceExtension* ext, VaronUbRequest* request) {
@@ -244,7 +261,8 @@ void completePortRequest(DeviceObject* device, std::uint32_t status) {
     // The lock is free before the handler runs, so the handler may start the next request.
     releaseDeviceLock(ext);
     releaseOutstanding(ext);
-    if (handler != nullptr) handler(request);
+    if (handler != nullptr)
+        handler(request);
 }
 
 }  // namespace vp::ubmass

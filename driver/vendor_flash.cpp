@@ -24,8 +24,7 @@ constexpr std::uint8_t kWrite10 = 0x2A;
 constexpr std::uint8_t kModeSense10 = 0x5A;
 // startTransfer's answer when the transfer is under way and will end by itself.
 constexpr std::uint32_t kStillRunning = 0xFFFFFFFF;
-constexpr std::uint8_t kAcceptedCommands[] = {0x00, 0x01, 0x04, 0x1B, 0x1D,
-                                              0x1E, 0x2B, 0x2E, 0x2F};
+constexpr std::uint8_t kAcceptedCommands[] = {0x00, 0x01, 0x04, 0x1B, 0x1D, 0x1E, 0x2B, 0x2E, 0x2F};
 
 void setSense(FlashState& flash, std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
     std::memset(flash.sense, 0, kSenseLength);
@@ -50,12 +49,14 @@ std::uint32_t blockBytes(const FlashState& flash) {
 NTSTATUS vendorRequestAndWait(DeviceExtension* ext, std::uint8_t request, std::uint32_t flags,
                               void* buffer, std::uint32_t length, std::uint32_t* moved) {
     auto* urb = static_cast<Urb*>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Urb), kPoolTag));
-    if (urb == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (urb == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
     std::memset(static_cast<void*>(urb), 0, sizeof(Urb));
     UsbBuildVendorRequest(urb, URB_FUNCTION_VENDOR_ENDPOINT, flags, 0, request, 0, 0, buffer,
                           nullptr, length);
     NTSTATUS status = submitUrbAndWait(ext, urb);
-    if (moved != nullptr) *moved = urb->controlVendorClassRequest.transferBufferLength;
+    if (moved != nullptr)
+        *moved = urb->controlVendorClassRequest.transferBufferLength;
     ExFreePool(urb);
     return status;
 }
@@ -63,10 +64,12 @@ NTSTATUS vendorRequestAndWait(DeviceExtension* ext, std::uint8_t request, std::u
 NTSTATUS bulkInAndWait(DeviceExtension* ext, void* buffer, std::uint32_t length,
                        std::uint32_t* moved) {
     auto* urb = static_cast<Urb*>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Urb), kPoolTag));
-    if (urb == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (urb == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
     std::memset(static_cast<void*>(urb), 0, sizeof(Urb));
     UsbBuildInterruptOrBulkTransferRequest(urb, pipeHandle(ext, ext->bulkInPipe), buffer, nullptr,
-                                           length, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
+                                           length,
+                                           USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK);
     NTSTATUS status = submitUrbAndWait(ext, urb);
     *moved = urb->bulkOrInterruptTransfer.transferBufferLength;
     ExFreePool(urb);
@@ -80,10 +83,12 @@ NTSTATUS readPhysicalBlock(DeviceExtension* ext, std::uint32_t block, std::uint8
     writeLittle32(announce + 4, flash.geometry.sectorsPerBlock);
     NTSTATUS status = vendorRequestAndWait(ext, kVendorRead, USBD_TRANSFER_DIRECTION_OUT, announce,
                                            sizeof announce, nullptr);
-    if (!NT_SUCCESS(status)) return status;
+    if (!NT_SUCCESS(status))
+        return status;
     std::uint32_t moved = 0;
     status = bulkInAndWait(ext, buffer, blockBytes(flash), &moved);
-    if (NT_SUCCESS(status) && moved != blockBytes(flash)) status = STATUS_DEVICE_DATA_ERROR;
+    if (NT_SUCCESS(status) && moved != blockBytes(flash))
+        status = STATUS_DEVICE_DATA_ERROR;
     return status;
 }
 
@@ -96,7 +101,8 @@ bool allocateFlashBuffers(FlashState& flash) {
         flash.staging = static_cast<std::uint8_t*>(
             ExAllocatePoolWithTag(NonPagedPool, kStagingBytes, kPoolTag));
     }
-    if (flash.extents == nullptr || flash.staging == nullptr) return false;
+    if (flash.extents == nullptr || flash.staging == nullptr)
+        return false;
     flash.staging0 = flash.staging;
     flash.staging1 = flash.staging + 16 * 1024;
     flash.staging2 = flash.staging + 32 * 1024;
@@ -108,9 +114,11 @@ NTSTATUS buildExtents(FlashState& flash, const BadBlockTable& table, std::uint32
     ExtentTable extents(flash.extents, kMaximumExtents);
     extents.reset(flash.geometry.blocks);
     for (std::uint32_t i = 0; i < table.count; ++i) {
-        if (!extents.cut(readLittle32(table.entries + 4 * i))) return STATUS_DEVICE_DATA_ERROR;
+        if (!extents.cut(readLittle32(table.entries + 4 * i)))
+            return STATUS_DEVICE_DATA_ERROR;
     }
-    if (!extents.cut(tableBlock)) return STATUS_DEVICE_DATA_ERROR;
+    if (!extents.cut(tableBlock))
+        return STATUS_DEVICE_DATA_ERROR;
     flash.extentCount = extents.extentCount();
     // The good blocks are the ones the table leaves, which excludes the table block too.
     flash.goodBlocks = extents.goodBlocks();
@@ -141,7 +149,8 @@ void answer(const VaronUbRequest* request, const std::uint8_t* bytes, std::uint3
     std::uint32_t capacity = 0;
     std::uint8_t* target = answerBuffer(request, &capacity);
     std::uint32_t n = std::min(length, capacity);
-    if (target != nullptr && n > 0) std::memcpy(target, bytes, n);
+    if (target != nullptr && n > 0)
+        std::memcpy(target, bytes, n);
 }
 
 void answerInquiry(const VaronUbRequest* request) {
@@ -158,7 +167,8 @@ void answerInquiry(const VaronUbRequest* request) {
 }
 
 std::uint32_t answerReadCapacity(DeviceExtension* ext, const VaronUbRequest* request) {
-    if (dataLengthOf(request) < 8) return VARONUB_STATUS_NOT_STARTED;
+    if (dataLengthOf(request) < 8)
+        return VARONUB_STATUS_NOT_STARTED;
     std::uint8_t data[8];
     const FlashState& flash = ext->flash;
     writeBig32(data, flash.goodBlocks * flash.geometry.sectorsPerBlock - 1);
@@ -213,7 +223,8 @@ void startStep(DeviceObject* device) {
         if (!flash.writing) {
             // The head and tail blocks were read into staging: their caller sectors go out now.
             const PiecePlan& plan = flash.plan;
-            std::memcpy(flash.pieceBuffer, flash.staging0 + std::size_t{plan.headOffset} * kSectorBytes,
+            std::memcpy(flash.pieceBuffer,
+                        flash.staging0 + std::size_t{plan.headOffset} * kSectorBytes,
                         std::size_t{plan.headSectors} * kSectorBytes);
             std::memcpy(flash.pieceBuffer + std::size_t{plan.sectors - plan.tail} * kSectorBytes,
                         flash.staging1, std::size_t{plan.tail} * kSectorBytes);
@@ -222,11 +233,13 @@ void startStep(DeviceObject* device) {
     }
     std::optional<std::uint32_t> physical =
         ExtentTable(flash.extents, kMaximumExtents, flash.extentCount).map(step->logicalBlock);
-    if (!physical) return completePortRequest(device, failCommand(flash, flash.writing ? kWrite10 : kRead10));
+    if (!physical)
+        return completePortRequest(device, failCommand(flash, flash.writing ? kWrite10 : kRead10));
     writeLittle32(ext->commandWrapper, *physical * flash.geometry.sectorsPerBlock);
     writeLittle32(ext->commandWrapper + 4, flash.geometry.sectorsPerBlock);
-    sendVendorStage(device, kPhaseCommand, URB_FUNCTION_VENDOR_ENDPOINT, USBD_TRANSFER_DIRECTION_OUT,
-                    step->writes() ? kVendorWrite : kVendorRead, 0, ext->commandWrapper, 8);
+    sendVendorStage(device, kPhaseCommand, URB_FUNCTION_VENDOR_ENDPOINT,
+                    USBD_TRANSFER_DIRECTION_OUT, step->writes() ? kVendorWrite : kVendorRead, 0,
+                    ext->commandWrapper, 8);
 }
 
 // Gathers up to 128 sectors of a scattered write into staging buffer 2.
@@ -283,25 +296,30 @@ bool scatterCoversSectors(const VaronUbScatterElement* list, std::uint32_t secto
 std::uint32_t startTransfer(DeviceObject* device, const VaronUbRequest* request, bool write) {
     DeviceExtension* ext = extensionOf(device);
     FlashState& flash = ext->flash;
-    if (request->commandLength < 10) return refuseIllegal(flash, 0x24);
+    if (request->commandLength < 10)
+        return refuseIllegal(flash, 0x24);
     const std::uint8_t* cdb = request->commandBlock;
     std::uint32_t first = readBig32(cdb + 2);
     std::uint32_t sectors = static_cast<std::uint32_t>(cdb[7]) << 8 | cdb[8];
     std::uint32_t wanted = write ? VARONUB_FLAG_DATA_OUT : VARONUB_FLAG_DATA_IN;
-    if (sectors > 0 && (request->flags & wanted) == 0) return refuseIllegal(flash, 0x24);
+    if (sectors > 0 && (request->flags & wanted) == 0)
+        return refuseIllegal(flash, 0x24);
     std::uint64_t capacity = std::uint64_t{flash.goodBlocks} * flash.geometry.sectorsPerBlock;
-    if (std::uint64_t{first} + sectors > capacity) return refuseIllegal(flash, 0x21);
+    if (std::uint64_t{first} + sectors > capacity)
+        return refuseIllegal(flash, 0x21);
     if (sectors == 0) {
         clearSense(flash);
         return VARONUB_STATUS_SUCCESS;
     }
     bool scattered = (request->flags & VARONUB_FLAG_SCATTER) != 0;
-    if (scattered ? !scatterCoversSectors(static_cast<const VaronUbScatterElement*>(request->data), sectors)
+    if (scattered ? !scatterCoversSectors(static_cast<const VaronUbScatterElement*>(request->data),
+                                          sectors)
                   : (request->data == nullptr ||
                      request->dataLength < std::uint64_t{sectors} * kSectorBytes)) {
         return refuseIllegal(flash, 0x24);  // the buffer cannot hold what the command moves
     }
-    if (!allocateTransfer(ext)) return VARONUB_STATUS_NOT_STARTED;
+    if (!allocateTransfer(ext))
+        return VARONUB_STATUS_NOT_STARTED;
 
     flash.writing = write;
     flash.nextSector = first;
@@ -319,24 +337,30 @@ std::uint32_t startTransfer(DeviceObject* device, const VaronUbRequest* request,
 
 NTSTATUS flashStartDevice(DeviceExtension* ext) {
     FlashState& flash = ext->flash;
-    if (!allocateFlashBuffers(flash)) return STATUS_DEVICE_DATA_ERROR;
+    if (!allocateFlashBuffers(flash))
+        return STATUS_DEVICE_DATA_ERROR;
     std::memset(ext->deviceInformation, 0, kDeviceInformationLength);
     std::uint32_t moved = 0;
-    NTSTATUS status = vendorRequestAndWait(ext, kVendorDeviceInformation,
-                                           USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK,
-                                           ext->deviceInformation, kDeviceInformationLength, &moved);
-    if (!NT_SUCCESS(status)) return status;
-    if (moved < 19) return STATUS_DEVICE_DATA_ERROR;  // no geometry in the answer
+    NTSTATUS status = vendorRequestAndWait(
+        ext, kVendorDeviceInformation, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK,
+        ext->deviceInformation, kDeviceInformationLength, &moved);
+    if (!NT_SUCCESS(status))
+        return status;
+    if (moved < 19)
+        return STATUS_DEVICE_DATA_ERROR;  // no geometry in the answer
     flash.geometry = geometryFromDeviceInformation(ext->deviceInformation);
-    if (!plausibleGeometry(flash.geometry)) return STATUS_DEVICE_DATA_ERROR;
+    if (!plausibleGeometry(flash.geometry))
+        return STATUS_DEVICE_DATA_ERROR;
 
     const std::uint32_t blocks = flash.geometry.blocks;
     for (std::uint32_t block = blocks - 1; block >= blocks - kTableSearchBlocks; --block) {
         status = readPhysicalBlock(ext, block, flash.staging0);
-        if (!NT_SUCCESS(status)) return status;
+        if (!NT_SUCCESS(status))
+            return status;
         if (auto table = parseBadBlockTable(flash.staging0, blockBytes(flash))) {
             status = buildExtents(flash, *table, block);
-            if (NT_SUCCESS(status)) clearSense(flash);
+            if (NT_SUCCESS(status))
+                clearSense(flash);
             return status;
         }
     }
@@ -345,7 +369,8 @@ NTSTATUS flashStartDevice(DeviceExtension* ext) {
 
 void flashStart(DeviceObject* device, VaronUbRequest* request) {
     DeviceExtension* ext = extensionOf(device);
-    if (!tryTakeDeviceLock(ext)) return refuseRequest(ext, request, VARONUB_STATUS_DEVICE_BUSY);
+    if (!tryTakeDeviceLock(ext))
+        return refuseRequest(ext, request, VARONUB_STATUS_DEVICE_BUSY);
     beginPortSequence(ext, request);
     FlashState& flash = ext->flash;
     std::uint8_t opcode = request->commandLength > 0 ? request->commandBlock[0] : 0;
@@ -357,7 +382,8 @@ void flashStart(DeviceObject* device, VaronUbRequest* request) {
     }
     switch (opcode) {
         case kRequestSense:
-            if (dataLengthOf(request) == 0) return completePortRequest(device, VARONUB_STATUS_FAILED);
+            if (dataLengthOf(request) == 0)
+                return completePortRequest(device, VARONUB_STATUS_FAILED);
             answer(request, flash.sense, kSenseLength);
             return completePortRequest(device, VARONUB_STATUS_SUCCESS);
         case kInquiry:
@@ -366,7 +392,8 @@ void flashStart(DeviceObject* device, VaronUbRequest* request) {
         case kReadCapacity:
             return completePortRequest(device, answerReadCapacity(ext, request));
         case kModeSense10:
-            if (!allocateTransfer(ext)) return completePortRequest(device, VARONUB_STATUS_NOT_STARTED);
+            if (!allocateTransfer(ext))
+                return completePortRequest(device, VARONUB_STATUS_NOT_STARTED);
             ext->replyBytes[0] = 0;
             return sendVendorStage(device, kPhaseFlashModeSense, URB_FUNCTION_VENDOR_ENDPOINT,
                                    USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK,
@@ -374,7 +401,8 @@ void flashStart(DeviceObject* device, VaronUbRequest* request) {
         case kRead10:
         case kWrite10: {
             std::uint32_t status = startTransfer(device, request, opcode == kWrite10);
-            if (status != kStillRunning) completePortRequest(device, status);
+            if (status != kStillRunning)
+                completePortRequest(device, status);
             return;
         }
         default:
@@ -401,22 +429,27 @@ void flashStageDone(DeviceObject* device, const StageOutcome& outcome) {
     DeviceExtension* ext = extensionOf(device);
     FlashState& flash = ext->flash;
     if (ext->phase == kPhaseFlashModeSense) {
-        if (!outcome.ok()) return recoverFromFailedStage(device, outcome, kNoPipe);
+        if (!outcome.ok())
+            return recoverFromFailedStage(device, outcome, kNoPipe);
         std::uint8_t header[8] = {0, 8, 0, 0, 0, 0, 0, 0};
-        if (ext->replyBytes[0] != 0) header[3] = 0x80;  // write protected
+        if (ext->replyBytes[0] != 0)
+            header[3] = 0x80;  // write protected
         answer(ext->currentRequest, header, sizeof header);
         clearSense(flash);
         return completePortRequest(device, VARONUB_STATUS_SUCCESS);
     }
     if (ext->phase == kPhaseCommand) {
-        if (!outcome.ok()) return recoverFromFailedStage(device, outcome, kNoPipe);
+        if (!outcome.ok())
+            return recoverFromFailedStage(device, outcome, kNoPipe);
         return queueDataStage(ext);
     }
     FlashStep step = currentStep(flash);
     std::uint32_t pipe = step.writes() ? ext->bulkOutPipe : ext->bulkInPipe;
-    if (!outcome.ok()) return recoverFromFailedStage(device, outcome, pipe);
+    if (!outcome.ok())
+        return recoverFromFailedStage(device, outcome, pipe);
     // A block read must arrive whole; a short one would leave stale staging data.
-    if (!step.writes() && outcome.transferred != blockBytes(flash)) return flashFailed(device, outcome);
+    if (!step.writes() && outcome.transferred != blockBytes(flash))
+        return flashFailed(device, outcome);
 
     const PiecePlan& plan = flash.plan;
     if (step.kind == StepKind::ReadOldHead) {
@@ -435,8 +468,8 @@ void flashStageDone(DeviceObject* device, const StageOutcome& outcome) {
 void flashFailed(DeviceObject* device, const StageOutcome&) {
     DeviceExtension* ext = extensionOf(device);
     std::uint8_t opcode = ext->phase == kPhaseFlashModeSense ? kModeSense10
-                          : ext->flash.writing                ? kWrite10
-                                                              : kRead10;
+                          : ext->flash.writing               ? kWrite10
+                                                             : kRead10;
     completePortRequest(device, failCommand(ext->flash, opcode));
 }
 

@@ -26,9 +26,11 @@ void badIrpUse(Irp* irp, std::uintptr_t what) {
 }  // namespace
 
 Irp* IoAllocateIrp(std::int8_t stackSize, bool) {
-    if (stackSize < 1 || stackSize > kMaximumIrpStackSize) return nullptr;
+    if (stackSize < 1 || stackSize > kMaximumIrpStackSize)
+        return nullptr;
     void* memory = ExAllocatePoolWithTag(NonPagedPool, sizeof(Irp), kIrpTag);
-    if (memory == nullptr) return nullptr;
+    if (memory == nullptr)
+        return nullptr;
     auto* irp = new (memory) Irp;
     irp->stackCount = stackSize;
     irp->currentLocation = static_cast<std::int8_t>(stackSize + 1);
@@ -37,14 +39,16 @@ Irp* IoAllocateIrp(std::int8_t stackSize, bool) {
 }
 
 void IoFreeIrp(Irp* irp) {
-    if (irp->currentLocation <= irp->stackCount) badIrpUse(irp, 1);  // still owned below
+    if (irp->currentLocation <= irp->stackCount)
+        badIrpUse(irp, 1);  // still owned below
     irp->~Irp();
     ExFreePool(irp);
     Kernel::current().irpFreed();
 }
 
 void IoReuseIrp(Irp* irp, NTSTATUS status) {
-    if (irp->currentLocation <= irp->stackCount) badIrpUse(irp, 2);
+    if (irp->currentLocation <= irp->stackCount)
+        badIrpUse(irp, 2);
     std::int8_t stackCount = irp->stackCount;
     irp->~Irp();
     new (irp) Irp;
@@ -54,12 +58,14 @@ void IoReuseIrp(Irp* irp, NTSTATUS status) {
 }
 
 IoStackLocation* IoGetCurrentIrpStackLocation(Irp* irp) {
-    if (irp->currentLocation < 1 || irp->currentLocation > irp->stackCount) badIrpUse(irp, 3);
+    if (irp->currentLocation < 1 || irp->currentLocation > irp->stackCount)
+        badIrpUse(irp, 3);
     return &irp->stack[static_cast<std::size_t>(irp->currentLocation - 1)];
 }
 
 IoStackLocation* IoGetNextIrpStackLocation(Irp* irp) {
-    if (irp->currentLocation < 2) KeBugCheckEx(NO_MORE_IRP_STACK_LOCATIONS, reinterpret_cast<std::uintptr_t>(irp));
+    if (irp->currentLocation < 2)
+        KeBugCheckEx(NO_MORE_IRP_STACK_LOCATIONS, reinterpret_cast<std::uintptr_t>(irp));
     return &irp->stack[static_cast<std::size_t>(irp->currentLocation - 2)];
 }
 
@@ -72,11 +78,17 @@ void IoCopyCurrentIrpStackLocationToNext(Irp* irp) {
     next->control = 0;
 }
 
-void IoSkipCurrentIrpStackLocation(Irp* irp) { ++irp->currentLocation; }
+void IoSkipCurrentIrpStackLocation(Irp* irp) {
+    ++irp->currentLocation;
+}
 
-void IoSetNextIrpStackLocation(Irp* irp) { --irp->currentLocation; }
+void IoSetNextIrpStackLocation(Irp* irp) {
+    --irp->currentLocation;
+}
 
-void IoMarkIrpPending(Irp* irp) { IoGetCurrentIrpStackLocation(irp)->control |= SL_PENDING_RETURNED; }
+void IoMarkIrpPending(Irp* irp) {
+    IoGetCurrentIrpStackLocation(irp)->control |= SL_PENDING_RETURNED;
+}
 
 void IoSetCompletionRoutine(Irp* irp, IoCompletionRoutine routine, void* context, bool onSuccess,
                             bool onError, bool onCancel) {
@@ -84,27 +96,37 @@ void IoSetCompletionRoutine(Irp* irp, IoCompletionRoutine routine, void* context
     next->completionRoutine = routine;
     next->context = context;
     next->control = 0;
-    if (onSuccess) next->control |= SL_INVOKE_ON_SUCCESS;
-    if (onError) next->control |= SL_INVOKE_ON_ERROR;
-    if (onCancel) next->control |= SL_INVOKE_ON_CANCEL;
+    if (onSuccess)
+        next->control |= SL_INVOKE_ON_SUCCESS;
+    if (onError)
+        next->control |= SL_INVOKE_ON_ERROR;
+    if (onCancel)
+        next->control |= SL_INVOKE_ON_CANCEL;
 }
 
 NTSTATUS IoCallDriver(DeviceObject* device, Irp* irp) {
-    if (KeGetCurrentIrql() > DISPATCH_LEVEL) KeBugCheckEx(IRQL_NOT_LESS_OR_EQUAL, KeGetCurrentIrql());
-    if (device == nullptr) badIrpUse(irp, 4);
+    if (KeGetCurrentIrql() > DISPATCH_LEVEL)
+        KeBugCheckEx(IRQL_NOT_LESS_OR_EQUAL, KeGetCurrentIrql());
+    if (device == nullptr)
+        badIrpUse(irp, 4);
     --irp->currentLocation;
-    if (irp->currentLocation < 1) KeBugCheckEx(NO_MORE_IRP_STACK_LOCATIONS, reinterpret_cast<std::uintptr_t>(irp));
+    if (irp->currentLocation < 1)
+        KeBugCheckEx(NO_MORE_IRP_STACK_LOCATIONS, reinterpret_cast<std::uintptr_t>(irp));
     IoStackLocation* location = IoGetCurrentIrpStackLocation(irp);
     location->deviceObject = device;
     DriverDispatch dispatch = device->driverObject->majorFunction[location->majorFunction];
-    if (dispatch == nullptr) dispatch = invalidDeviceRequest;
+    if (dispatch == nullptr)
+        dispatch = invalidDeviceRequest;
     return dispatch(device, irp);
 }
 
 void IoCompleteRequest(Irp* irp, std::int8_t) {
-    if (irp->currentLocation > irp->stackCount) KeBugCheckEx(MULTIPLE_IRP_COMPLETE_REQUESTS, reinterpret_cast<std::uintptr_t>(irp));
-    if (irp->ioStatus.status == STATUS_PENDING) badIrpUse(irp, 5);
-    if (irp->cancelRoutine != nullptr) badIrpUse(irp, 6);  // a cancel routine left in a completed packet
+    if (irp->currentLocation > irp->stackCount)
+        KeBugCheckEx(MULTIPLE_IRP_COMPLETE_REQUESTS, reinterpret_cast<std::uintptr_t>(irp));
+    if (irp->ioStatus.status == STATUS_PENDING)
+        badIrpUse(irp, 5);
+    if (irp->cancelRoutine != nullptr)
+        badIrpUse(irp, 6);  // a cancel routine left in a completed packet
 
     while (irp->currentLocation <= irp->stackCount) {
         IoStackLocation& location = irp->stack[static_cast<std::size_t>(irp->currentLocation - 1)];
@@ -116,22 +138,24 @@ void IoCompleteRequest(Irp* irp, std::int8_t) {
         ++irp->currentLocation;
 
         NTSTATUS status = irp->ioStatus.status;
-        bool invoke = routine != nullptr &&
-                      ((NT_SUCCESS(status) && (control & SL_INVOKE_ON_SUCCESS) != 0) ||
-                       (!NT_SUCCESS(status) && (control & SL_INVOKE_ON_ERROR) != 0) ||
-                       (irp->cancel && (control & SL_INVOKE_ON_CANCEL) != 0));
+        bool invoke =
+            routine != nullptr && ((NT_SUCCESS(status) && (control & SL_INVOKE_ON_SUCCESS) != 0) ||
+                                   (!NT_SUCCESS(status) && (control & SL_INVOKE_ON_ERROR) != 0) ||
+                                   (irp->cancel && (control & SL_INVOKE_ON_CANCEL) != 0));
         bool atTop = irp->currentLocation > irp->stackCount;
         if (invoke) {
             DeviceObject* upper =
                 atTop ? nullptr
                       : irp->stack[static_cast<std::size_t>(irp->currentLocation - 1)].deviceObject;
-            if (routine(upper, irp, context) == STATUS_MORE_PROCESSING_REQUIRED) return;
+            if (routine(upper, irp, context) == STATUS_MORE_PROCESSING_REQUIRED)
+                return;
         } else if (irp->pendingReturned && !atTop) {
             irp->stack[static_cast<std::size_t>(irp->currentLocation - 1)].control |=
                 SL_PENDING_RETURNED;
         }
     }
-    if (!irp->ioManagerCompletion) badIrpUse(irp, 7);  // a driver's own packet reached the top
+    if (!irp->ioManagerCompletion)
+        badIrpUse(irp, 7);  // a driver's own packet reached the top
     auto finish = std::move(irp->ioManagerCompletion);
     irp->ioManagerCompletion = nullptr;
     finish(irp);
@@ -146,7 +170,8 @@ DriverCancel IoSetCancelRoutine(Irp* irp, DriverCancel routine) {
 bool IoCancelIrp(Irp* irp) {
     irp->cancel = true;
     DriverCancel routine = IoSetCancelRoutine(irp, nullptr);
-    if (routine == nullptr) return false;
+    if (routine == nullptr)
+        return false;
     DeviceObject* device = nullptr;
     if (irp->currentLocation >= 1 && irp->currentLocation <= irp->stackCount) {
         device = irp->stack[static_cast<std::size_t>(irp->currentLocation - 1)].deviceObject;
@@ -163,7 +188,8 @@ Irp* IoBuildDeviceIoControlRequest(std::uint32_t code, DeviceObject* device, con
                                    std::uint32_t outputLength, bool internal, Kevent* event,
                                    IoStatusBlock* ioStatus) {
     Irp* irp = IoAllocateIrp(IoGetAttachedDevice(device)->stackSize, false);
-    if (irp == nullptr) return nullptr;
+    if (irp == nullptr)
+        return nullptr;
     IoStackLocation* next = IoGetNextIrpStackLocation(irp);
     next->majorFunction = internal ? IRP_MJ_INTERNAL_DEVICE_CONTROL : IRP_MJ_DEVICE_CONTROL;
     next->parameters.deviceIoControl.ioControlCode = code;
@@ -171,8 +197,8 @@ Irp* IoBuildDeviceIoControlRequest(std::uint32_t code, DeviceObject* device, con
     next->parameters.deviceIoControl.outputBufferLength = outputLength;
 
     std::uint32_t method = methodOf(code);
-    std::uint32_t systemBytes = method == METHOD_BUFFERED ? std::max(inputLength, outputLength)
-                                                          : inputLength;
+    std::uint32_t systemBytes =
+        method == METHOD_BUFFERED ? std::max(inputLength, outputLength) : inputLength;
     if (method == METHOD_NEITHER) {
         next->parameters.deviceIoControl.type3InputBuffer = const_cast<void*>(input);
         irp->userBuffer = output;
@@ -185,13 +211,15 @@ Irp* IoBuildDeviceIoControlRequest(std::uint32_t code, DeviceObject* device, con
             return nullptr;
         }
         std::memset(irp->systemBuffer, 0, systemBytes);
-        if (input != nullptr && inputLength > 0) std::memcpy(irp->systemBuffer, input, inputLength);
+        if (input != nullptr && inputLength > 0)
+            std::memcpy(irp->systemBuffer, input, inputLength);
     }
     if ((method == METHOD_IN_DIRECT || method == METHOD_OUT_DIRECT) && output != nullptr &&
         outputLength > 0) {
         void* memory = ExAllocatePoolWithTag(NonPagedPool, sizeof(Mdl), kIoManagerTag);
         if (memory == nullptr) {
-            if (irp->systemBuffer != nullptr) ExFreePool(irp->systemBuffer);
+            if (irp->systemBuffer != nullptr)
+                ExFreePool(irp->systemBuffer);
             IoFreeIrp(irp);
             return nullptr;
         }
@@ -203,14 +231,18 @@ Irp* IoBuildDeviceIoControlRequest(std::uint32_t code, DeviceObject* device, con
         // than the caller's buffer or the system buffer hold.
         if (method == METHOD_BUFFERED && done->systemBuffer != nullptr && output != nullptr &&
             NT_SUCCESS(done->ioStatus.status)) {
-            std::size_t bytes = std::min<std::size_t>({done->ioStatus.information, outputLength,
-                                                       systemBytes});
+            std::size_t bytes =
+                std::min<std::size_t>({done->ioStatus.information, outputLength, systemBytes});
             std::memcpy(output, done->systemBuffer, bytes);
         }
-        if (done->systemBuffer != nullptr) ExFreePool(done->systemBuffer);
-        if (done->mdlAddress != nullptr) ExFreePool(done->mdlAddress);
-        if (ioStatus != nullptr) *ioStatus = done->ioStatus;
-        if (event != nullptr) KeSetEvent(event, 0, false);
+        if (done->systemBuffer != nullptr)
+            ExFreePool(done->systemBuffer);
+        if (done->mdlAddress != nullptr)
+            ExFreePool(done->mdlAddress);
+        if (ioStatus != nullptr)
+            *ioStatus = done->ioStatus;
+        if (event != nullptr)
+            KeSetEvent(event, 0, false);
         IoFreeIrp(done);
     };
     return irp;

@@ -16,7 +16,9 @@ constexpr std::uint64_t kSecond = 1'000'000;
 
 }  // namespace
 
-Kernel::Internal& machine() { return Kernel::current().internal(); }
+Kernel::Internal& machine() {
+    return Kernel::current().internal();
+}
 
 Kernel::EventId Kernel::Internal::addEvent(std::uint64_t at, Event run, bool background) {
     EventId id = nextEventId++;
@@ -34,7 +36,8 @@ Kernel::Kernel() : internal_(std::make_unique<Internal>()) {
 }
 
 Kernel::~Kernel() {
-    for (auto& [block, info] : internal_->pool) std::free(const_cast<void*>(block));
+    for (auto& [block, info] : internal_->pool)
+        std::free(const_cast<void*>(block));
     gCurrent = nullptr;
 }
 
@@ -46,7 +49,9 @@ Kernel& Kernel::current() {
     return *gCurrent;
 }
 
-bool Kernel::exists() { return gCurrent != nullptr; }
+bool Kernel::exists() {
+    return gCurrent != nullptr;
+}
 
 Kernel::EventId Kernel::schedule(std::uint64_t delay, Event event) {
     return internal_->addEvent(now_ + delay, std::move(event), false);
@@ -54,7 +59,8 @@ Kernel::EventId Kernel::schedule(std::uint64_t delay, Event event) {
 
 bool Kernel::cancelScheduled(EventId id) {
     auto time = internal_->eventTimes.find(id);
-    if (time == internal_->eventTimes.end()) return false;
+    if (time == internal_->eventTimes.end())
+        return false;
     internal_->events.erase(std::make_pair(time->second, id));
     internal_->eventTimes.erase(time);
     return true;
@@ -87,9 +93,8 @@ bool Kernel::runDueWork() {
         m.dpcQueue.pop_front();
         dpc->inserted = false;
         ++dpcsRun_;
-        runAtIrql(DISPATCH_LEVEL, [&] {
-            dpc->routine(dpc, dpc->deferredContext, dpc->argument1, dpc->argument2);
-        });
+        runAtIrql(DISPATCH_LEVEL,
+                  [&] { dpc->routine(dpc, dpc->deferredContext, dpc->argument1, dpc->argument2); });
         return true;
     }
     if (!m.events.empty() && m.events.begin()->first.first <= now_) {
@@ -116,11 +121,14 @@ bool stepWithin(std::uint64_t deadline) {
 }
 
 bool Kernel::runOneBefore(std::uint64_t deadline) {
-    if (runDueWork()) return true;
+    if (runDueWork())
+        return true;
     Internal& m = *internal_;
-    if (m.events.empty()) return false;
+    if (m.events.empty())
+        return false;
     std::uint64_t next = m.events.begin()->first.first;
-    if (next > deadline) return false;
+    if (next > deadline)
+        return false;
     now_ = next;
     runFirstEvent(m);
     return true;
@@ -135,7 +143,8 @@ void Kernel::runUntilIdle() {
     requirePassive("the machine was asked to run");
     Internal& m = *internal_;
     for (;;) {
-        if (runDueWork()) continue;
+        if (runDueWork())
+            continue;
         bool busy = false;
         for (const auto& [key, event] : m.events) {
             if (!event.background) {
@@ -143,7 +152,8 @@ void Kernel::runUntilIdle() {
                 break;
             }
         }
-        if (!busy) return;
+        if (!busy)
+            return;
         now_ = m.events.begin()->first.first;
         runFirstEvent(m);
     }
@@ -164,10 +174,13 @@ void Kernel::advance(std::uint64_t duration) {
     std::uint64_t deadline = now_ + duration;
     while (stepWithin(deadline)) {
     }
-    if (now_ < deadline) now_ = deadline;
+    if (now_ < deadline)
+        now_ = deadline;
 }
 
-void Kernel::stall(std::uint64_t microseconds) { now_ += microseconds; }
+void Kernel::stall(std::uint64_t microseconds) {
+    now_ += microseconds;
+}
 
 void Kernel::setBugCheckHandler(std::function<void(const BugCheck&)> handler) {
     internal_->bugCheckHandler = std::move(handler);
@@ -177,13 +190,17 @@ void Kernel::setBugCheckHandler(std::function<void(const BugCheck&)> handler) {
 // timer runs.
 void Kernel::scheduleTimerTickIfNeeded() {
     Internal& m = *internal_;
-    if (m.timerTickScheduled) return;
+    if (m.timerTickScheduled)
+        return;
     bool anyRunning = false;
-    for (DeviceObject* device : devices_) anyRunning |= device->timer.running;
-    if (!anyRunning) return;
+    for (DeviceObject* device : devices_)
+        anyRunning |= device->timer.running;
+    if (!anyRunning)
+        return;
     std::uint64_t next = (now_ / kSecond + 1) * kSecond;
     m.timerTickScheduled = true;
-    m.addEvent(next, [this] { runTimerTick(); }, true);
+    m.addEvent(
+        next, [this] { runTimerTick(); }, true);
 }
 
 void Kernel::runTimerTick() {
@@ -191,19 +208,26 @@ void Kernel::runTimerTick() {
     // A routine may stop timers or delete devices: walk a snapshot.
     std::vector<DeviceObject*> ticking;
     for (DeviceObject* device : devices_) {
-        if (device->timer.running) ticking.push_back(device);
+        if (device->timer.running)
+            ticking.push_back(device);
     }
     for (DeviceObject* device : ticking) {
         bool alive = false;
-        for (DeviceObject* d : devices_) alive |= (d == device);
-        if (alive && device->timer.running) device->timer.routine(device, device->timer.context);
+        for (DeviceObject* d : devices_)
+            alive |= (d == device);
+        if (alive && device->timer.running)
+            device->timer.routine(device, device->timer.context);
     }
     scheduleTimerTickIfNeeded();
 }
 
-void Kernel::timerStarted() { scheduleTimerTickIfNeeded(); }
+void Kernel::timerStarted() {
+    scheduleTimerTickIfNeeded();
+}
 
-void Kernel::addDevice(DeviceObject* device) { devices_.push_back(device); }
+void Kernel::addDevice(DeviceObject* device) {
+    devices_.push_back(device);
+}
 
 void Kernel::removeDevice(DeviceObject* device) {
     for (auto it = devices_.begin(); it != devices_.end(); ++it) {
@@ -216,17 +240,21 @@ void Kernel::removeDevice(DeviceObject* device) {
 
 std::vector<PoolBlock> Kernel::poolInUse() const {
     std::vector<PoolBlock> blocks;
-    for (const auto& [block, info] : internal_->pool) blocks.push_back(info);
+    for (const auto& [block, info] : internal_->pool)
+        blocks.push_back(info);
     return blocks;
 }
 
 std::size_t Kernel::poolBlocksWithTag(std::uint32_t tag) const {
     std::size_t count = 0;
-    for (const auto& [block, info] : internal_->pool) count += (info.tag == tag);
+    for (const auto& [block, info] : internal_->pool)
+        count += (info.tag == tag);
     return count;
 }
 
-bool Kernel::isPoolBlock(const void* block) const { return internal_->pool.count(block) != 0; }
+bool Kernel::isPoolBlock(const void* block) const {
+    return internal_->pool.count(block) != 0;
+}
 
 std::size_t Kernel::poolBlockSize(const void* block) const {
     auto it = internal_->pool.find(block);
@@ -259,14 +287,16 @@ std::vector<std::u16string> Kernel::enabledInterfaces(const Guid& interfaceClass
 
 DeviceObject* Kernel::interfaceDevice(const std::u16string& symbolicLink) const {
     for (const auto& record : internal_->interfaces) {
-        if (record.symbolicLink == symbolicLink) return record.physicalDevice;
+        if (record.symbolicLink == symbolicLink)
+            return record.physicalDevice;
     }
     return nullptr;
 }
 
 std::string narrow(const std::u16string& text) {
     std::string out;
-    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    for (char16_t c : text)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;
 }
 
@@ -277,7 +307,8 @@ void KeBugCheckEx(std::uint32_t code, std::uintptr_t p1, std::uintptr_t p2, std:
     BugCheck check{code, {p1, p2, p3, p4}};
     if (Kernel::exists()) {
         auto& handler = machine().bugCheckHandler;
-        if (handler) handler(check);
+        if (handler)
+            handler(check);
     }
     std::fprintf(stderr, "*** STOP: 0x%08X (0x%zX, 0x%zX, 0x%zX, 0x%zX)\n", code,
                  static_cast<std::size_t>(p1), static_cast<std::size_t>(p2),
@@ -285,18 +316,22 @@ void KeBugCheckEx(std::uint32_t code, std::uintptr_t p1, std::uintptr_t p2, std:
     std::abort();
 }
 
-KIRQL KeGetCurrentIrql() { return machine().irql; }
+KIRQL KeGetCurrentIrql() {
+    return machine().irql;
+}
 
 void KeRaiseIrql(KIRQL newIrql, KIRQL* oldIrql) {
     Kernel::Internal& m = machine();
-    if (newIrql < m.irql) KeBugCheckEx(IRQL_NOT_GREATER_OR_EQUAL, m.irql, newIrql);
+    if (newIrql < m.irql)
+        KeBugCheckEx(IRQL_NOT_GREATER_OR_EQUAL, m.irql, newIrql);
     *oldIrql = m.irql;
     m.irql = newIrql;
 }
 
 void KeLowerIrql(KIRQL newIrql) {
     Kernel::Internal& m = machine();
-    if (newIrql > m.irql) KeBugCheckEx(IRQL_NOT_LESS_OR_EQUAL, m.irql, newIrql);
+    if (newIrql > m.irql)
+        KeBugCheckEx(IRQL_NOT_LESS_OR_EQUAL, m.irql, newIrql);
     m.irql = newIrql;
 }
 
@@ -313,9 +348,13 @@ std::int32_t KeSetEvent(Kevent* event, std::int32_t, bool) {
     return previous;
 }
 
-void KeClearEvent(Kevent* event) { event->signaled = false; }
+void KeClearEvent(Kevent* event) {
+    event->signaled = false;
+}
 
-std::int32_t KeReadStateEvent(const Kevent* event) { return event->signaled ? 1 : 0; }
+std::int32_t KeReadStateEvent(const Kevent* event) {
+    return event->signaled ? 1 : 0;
+}
 
 namespace {
 
@@ -324,8 +363,10 @@ namespace {
 constexpr std::uint64_t kWaitWatchdog = 3600 * kSecond;
 
 bool consume(Kevent* event) {
-    if (!event->signaled) return false;
-    if (event->type == SynchronizationEvent) event->signaled = false;
+    if (!event->signaled)
+        return false;
+    if (event->type == SynchronizationEvent)
+        event->signaled = false;
     return true;
 }
 
@@ -333,7 +374,8 @@ bool consume(Kevent* event) {
 
 NTSTATUS KeWaitForSingleObject(Kevent* event, std::int32_t, std::int32_t, bool,
                                const std::int64_t* timeout) {
-    if (timeout != nullptr && *timeout == 0) return consume(event) ? STATUS_SUCCESS : STATUS_TIMEOUT;
+    if (timeout != nullptr && *timeout == 0)
+        return consume(event) ? STATUS_SUCCESS : STATUS_TIMEOUT;
     if (KeGetCurrentIrql() > APC_LEVEL) {
         KeBugCheckEx(IRQL_NOT_LESS_OR_EQUAL, reinterpret_cast<std::uintptr_t>(event),
                      KeGetCurrentIrql());
@@ -371,16 +413,20 @@ void KeYieldProcessor() {
 
 // ---- Spin locks and interlocked operations. ----
 
-void KeInitializeSpinLock(KspinLock* lock) { *lock = 0; }
+void KeInitializeSpinLock(KspinLock* lock) {
+    *lock = 0;
+}
 
 void KeAcquireSpinLock(KspinLock* lock, KIRQL* oldIrql) {
     KeRaiseIrql(DISPATCH_LEVEL, oldIrql);
-    if (*lock != 0) KeBugCheckEx(SPIN_LOCK_ALREADY_OWNED, reinterpret_cast<std::uintptr_t>(lock));
+    if (*lock != 0)
+        KeBugCheckEx(SPIN_LOCK_ALREADY_OWNED, reinterpret_cast<std::uintptr_t>(lock));
     *lock = 1;
 }
 
 void KeReleaseSpinLock(KspinLock* lock, KIRQL oldIrql) {
-    if (*lock == 0) KeBugCheckEx(SPIN_LOCK_NOT_OWNED, reinterpret_cast<std::uintptr_t>(lock));
+    if (*lock == 0)
+        KeBugCheckEx(SPIN_LOCK_NOT_OWNED, reinterpret_cast<std::uintptr_t>(lock));
     *lock = 0;
     KeLowerIrql(oldIrql);
 }
@@ -390,7 +436,7 @@ std::int32_t InterlockedExchange(volatile std::int32_t* target, std::int32_t val
 }
 
 std::int32_t InterlockedCompareExchange(volatile std::int32_t* target, std::int32_t exchange,
-                                       std::int32_t comparand) {
+                                        std::int32_t comparand) {
     __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST,
                                 __ATOMIC_SEQ_CST);
     return comparand;
@@ -411,7 +457,8 @@ void KeInitializeDpc(Kdpc* dpc, DeferredRoutine routine, void* deferredContext) 
 }
 
 bool KeInsertQueueDpc(Kdpc* dpc, void* argument1, void* argument2) {
-    if (dpc->inserted) return false;
+    if (dpc->inserted)
+        return false;
     dpc->inserted = true;
     dpc->argument1 = argument1;
     dpc->argument2 = argument2;
@@ -420,7 +467,8 @@ bool KeInsertQueueDpc(Kdpc* dpc, void* argument1, void* argument2) {
 }
 
 bool KeRemoveQueueDpc(Kdpc* dpc) {
-    if (!dpc->inserted) return false;
+    if (!dpc->inserted)
+        return false;
     auto& queue = machine().dpcQueue;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (*it == dpc) {
@@ -452,7 +500,8 @@ void* ExAllocatePoolWithTag(PoolType type, std::size_t bytes, std::uint32_t tag)
         }
     }
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
-    if (block == nullptr) return nullptr;
+    if (block == nullptr)
+        return nullptr;
     // Fresh pool is not zeroed on a real system either: a recognisable
     // pattern makes reads of unset fields stand out.
     std::memset(block, 0xB5, bytes);
@@ -463,7 +512,8 @@ void* ExAllocatePoolWithTag(PoolType type, std::size_t bytes, std::uint32_t tag)
 void ExFreePool(void* block) {
     Kernel::Internal& m = machine();
     auto it = m.pool.find(block);
-    if (it == m.pool.end()) KeBugCheckEx(BAD_POOL_CALLER, 7, reinterpret_cast<std::uintptr_t>(block));
+    if (it == m.pool.end())
+        KeBugCheckEx(BAD_POOL_CALLER, 7, reinterpret_cast<std::uintptr_t>(block));
     if (it->second.type == PagedPool && m.irql >= DISPATCH_LEVEL) {
         KeBugCheckEx(IRQL_NOT_LESS_OR_EQUAL, reinterpret_cast<std::uintptr_t>(block), m.irql);
     }

@@ -24,7 +24,7 @@ struct Kernel::Internal {
         bool background;  // the periodic timer tick: does not keep the machine busy
     };
     std::map<std::pair<std::uint64_t, std::uint64_t>, TimedEvent> events;  // (time, id)
-    std::map<std::uint64_t, std::uint64_t> eventTimes;                      // id -> time
+    std::map<std::uint64_t, std::uint64_t> eventTimes;                     // id -> time
     std::uint64_t nextEventId = 1;
     bool timerTickScheduled = false;
 
@@ -52,7 +52,8 @@ void runAtIrql(KIRQL irql, Body&& body) {
     KIRQL saved = m.irql;
     m.irql = irql;
     body();
-    if (m.irql != irql) KeBugCheckEx(IRQL_NOT_LESS_OR_EQUAL, m.irql, irql);
+    if (m.irql != irql)
+        KeBugCheckEx(IRQL_NOT_LESS_OR_EQUAL, m.irql, irql);
     m.irql = saved;
 }
 

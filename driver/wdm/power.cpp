@@ -9,7 +9,8 @@ NTSTATUS PoRequestPowerIrp(DeviceObject* physicalDevice, std::uint8_t minorFunct
                            Irp** result) {
     DeviceObject* top = IoGetAttachedDevice(physicalDevice);
     Irp* irp = IoAllocateIrp(top->stackSize, false);
-    if (irp == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+    if (irp == nullptr)
+        return STATUS_INSUFFICIENT_RESOURCES;
     irp->ioStatus.status = STATUS_NOT_SUPPORTED;
     IoStackLocation* next = IoGetNextIrpStackLocation(irp);
     next->majorFunction = IRP_MJ_POWER;
@@ -20,17 +21,23 @@ NTSTATUS PoRequestPowerIrp(DeviceObject* physicalDevice, std::uint8_t minorFunct
     irp->ioManagerCompletion = [=](Irp* done) {
         IoStatusBlock status = done->ioStatus;
         IoFreeIrp(done);
-        if (completion != nullptr) completion(physicalDevice, minorFunction, state, context, &status);
+        if (completion != nullptr)
+            completion(physicalDevice, minorFunction, state, context, &status);
     };
-    if (result != nullptr) *result = irp;
+    if (result != nullptr)
+        *result = irp;
     IoCallDriver(top, irp);
     return STATUS_PENDING;
 }
 
 void PoStartNextPowerIrp(Irp*) {}
 
-NTSTATUS PoCallDriver(DeviceObject* device, Irp* irp) { return IoCallDriver(device, irp); }
+NTSTATUS PoCallDriver(DeviceObject* device, Irp* irp) {
+    return IoCallDriver(device, irp);
+}
 
-PowerState PoSetPowerState(DeviceObject*, PowerStateType, PowerState state) { return state; }
+PowerState PoSetPowerState(DeviceObject*, PowerStateType, PowerState state) {
+    return state;
+}
 
 }  // namespace vp::wdm

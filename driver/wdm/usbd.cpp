@@ -25,8 +25,10 @@ void walkDescriptors(const UsbConfigurationDescriptor* configuration, std::size_
     std::size_t offset = from;
     while (offset + 2 <= total) {
         std::uint8_t length = base[offset];
-        if (length < 2 || offset + length > total) return;
-        if (visit(offset, length, base[offset + 1])) return;
+        if (length < 2 || offset + length > total)
+            return;
+        if (visit(offset, length, base[offset + 1]))
+            return;
         offset += length;
     }
 }
@@ -34,14 +36,16 @@ void walkDescriptors(const UsbConfigurationDescriptor* configuration, std::size_
 }  // namespace
 
 void USBD_GetUSBDIVersion(UsbdVersionInformation* version) {
-    if (version != nullptr) *version = UsbdVersionInformation{0x300, 0x110};
+    if (version != nullptr)
+        *version = UsbdVersionInformation{0x300, 0x110};
 }
 
 UsbInterfaceDescriptor* USBD_ParseConfigurationDescriptorEx(
     UsbConfigurationDescriptor* configuration, void* start, std::int32_t interfaceNumber,
     std::int32_t alternateSetting, std::int32_t interfaceClass, std::int32_t interfaceSubClass,
     std::int32_t interfaceProtocol) {
-    if (configuration == nullptr) return nullptr;
+    if (configuration == nullptr)
+        return nullptr;
     auto* base = reinterpret_cast<std::uint8_t*>(configuration);
     auto* at = static_cast<std::uint8_t*>(start);
     std::size_t from = (at != nullptr && at > base) ? static_cast<std::size_t>(at - base) : 0;
@@ -49,49 +53,57 @@ UsbInterfaceDescriptor* USBD_ParseConfigurationDescriptorEx(
     auto matches = [](std::int32_t wanted, std::uint8_t actual) {
         return wanted == -1 || wanted == actual;
     };
-    walkDescriptors(configuration, from, [&](std::size_t offset, std::uint8_t length,
-                                             std::uint8_t type) {
-        if (type != USB_INTERFACE_DESCRIPTOR_TYPE || length < sizeof(UsbInterfaceDescriptor)) {
+    walkDescriptors(
+        configuration, from, [&](std::size_t offset, std::uint8_t length, std::uint8_t type) {
+            if (type != USB_INTERFACE_DESCRIPTOR_TYPE || length < sizeof(UsbInterfaceDescriptor)) {
+                return false;
+            }
+            auto* candidate = reinterpret_cast<UsbInterfaceDescriptor*>(base + offset);
+            if (matches(interfaceNumber, candidate->bInterfaceNumber) &&
+                matches(alternateSetting, candidate->bAlternateSetting) &&
+                matches(interfaceClass, candidate->bInterfaceClass) &&
+                matches(interfaceSubClass, candidate->bInterfaceSubClass) &&
+                matches(interfaceProtocol, candidate->bInterfaceProtocol)) {
+                found = candidate;
+                return true;
+            }
             return false;
-        }
-        auto* candidate = reinterpret_cast<UsbInterfaceDescriptor*>(base + offset);
-        if (matches(interfaceNumber, candidate->bInterfaceNumber) &&
-            matches(alternateSetting, candidate->bAlternateSetting) &&
-            matches(interfaceClass, candidate->bInterfaceClass) &&
-            matches(interfaceSubClass, candidate->bInterfaceSubClass) &&
-            matches(interfaceProtocol, candidate->bInterfaceProtocol)) {
-            found = candidate;
-            return true;
-        }
-        return false;
-    });
+        });
     return found;
 }
 
 Urb* USBD_CreateConfigurationRequest(UsbConfigurationDescriptor* configuration,
                                      std::uint16_t* length) {
-    if (length != nullptr) *length = 0;
-    if (configuration == nullptr) return nullptr;
+    if (length != nullptr)
+        *length = 0;
+    if (configuration == nullptr)
+        return nullptr;
     auto* base = reinterpret_cast<std::uint8_t*>(configuration);
 
     // The default setting (0) of every interface, in descriptor order.
     std::vector<const UsbInterfaceDescriptor*> interfaces;
-    walkDescriptors(configuration, 0, [&](std::size_t offset, std::uint8_t size,
-                                          std::uint8_t type) {
-        if (type == USB_INTERFACE_DESCRIPTOR_TYPE && size >= sizeof(UsbInterfaceDescriptor)) {
-            auto* d = reinterpret_cast<const UsbInterfaceDescriptor*>(base + offset);
-            if (d->bAlternateSetting == 0) interfaces.push_back(d);
-        }
-        return false;
-    });
-    if (interfaces.empty()) return nullptr;
+    walkDescriptors(
+        configuration, 0, [&](std::size_t offset, std::uint8_t size, std::uint8_t type) {
+            if (type == USB_INTERFACE_DESCRIPTOR_TYPE && size >= sizeof(UsbInterfaceDescriptor)) {
+                auto* d = reinterpret_cast<const UsbInterfaceDescriptor*>(base + offset);
+                if (d->bAlternateSetting == 0)
+                    interfaces.push_back(d);
+            }
+            return false;
+        });
+    if (interfaces.empty())
+        return nullptr;
 
-    std::size_t bytes = urbLength(sizeof(UrbSelectConfiguration) - sizeof(UsbdInterfaceInformation));
-    for (const auto* d : interfaces) bytes += interfaceInformationSize(d->bNumEndpoints);
-    if (bytes > 0xFFFF) return nullptr;
+    std::size_t bytes =
+        urbLength(sizeof(UrbSelectConfiguration) - sizeof(UsbdInterfaceInformation));
+    for (const auto* d : interfaces)
+        bytes += interfaceInformationSize(d->bNumEndpoints);
+    if (bytes > 0xFFFF)
+        return nullptr;
 
     auto* urb = static_cast<Urb*>(ExAllocatePoolWithTag(NonPagedPool, bytes, kUsbdTag));
-    if (urb == nullptr) return nullptr;
+    if (urb == nullptr)
+        return nullptr;
     std::memset(static_cast<void*>(urb), 0, bytes);
     UsbBuildSelectConfigurationRequest(urb, static_cast<std::uint16_t>(bytes), configuration);
     // Laid out one after another; each record's length leads to the next.
@@ -107,7 +119,8 @@ Urb* USBD_CreateConfigurationRequest(UsbConfigurationDescriptor* configuration,
         info = reinterpret_cast<UsbdInterfaceInformation*>(reinterpret_cast<std::uint8_t*>(info) +
                                                            info->length);
     }
-    if (length != nullptr) *length = static_cast<std::uint16_t>(bytes);
+    if (length != nullptr)
+        *length = static_cast<std::uint16_t>(bytes);
     return urb;
 }
 
@@ -117,13 +130,15 @@ UsbdInterfaceInformation* firstInterfaceOf(Urb* selectConfiguration) {
 
 UsbdInterfaceInformation* nextInterfaceOf(Urb* urb, UsbdInterfaceInformation* info) {
     auto* base = reinterpret_cast<std::uint8_t*>(urb);
-    std::size_t offset = info == nullptr
-                             ? offsetof(Urb, selectConfiguration) + offsetof(UrbSelectConfiguration, interface)
-                             : static_cast<std::size_t>(reinterpret_cast<std::uint8_t*>(info) - base) +
-                                   info->length;
-    if (info != nullptr && info->length < interfaceInformationSize(0)) return nullptr;
+    std::size_t offset =
+        info == nullptr
+            ? offsetof(Urb, selectConfiguration) + offsetof(UrbSelectConfiguration, interface)
+            : static_cast<std::size_t>(reinterpret_cast<std::uint8_t*>(info) - base) + info->length;
+    if (info != nullptr && info->length < interfaceInformationSize(0))
+        return nullptr;
     // The whole record, pipe table included, must lie inside the request block.
-    if (offset + interfaceInformationSize(0) > urb->hdr.length) return nullptr;
+    if (offset + interfaceInformationSize(0) > urb->hdr.length)
+        return nullptr;
     auto* next = reinterpret_cast<UsbdInterfaceInformation*>(base + offset);
     if (next->length < interfaceInformationSize(0) || offset + next->length > urb->hdr.length ||
         interfaceInformationSize(next->numberOfPipes) > next->length) {
@@ -137,12 +152,12 @@ void UsbBuildGetDescriptorRequest(Urb* urb, std::uint8_t descriptorType, std::ui
                                   std::uint32_t bufferLength) {
     urb->hdr.length = urbLength(sizeof(UrbControlDescriptorRequest));
     urb->hdr.function = URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE;
-    urb->controlDescriptorRequest = UrbControlDescriptorRequest{bufferLength, buffer, mdl, index,
-                                                                descriptorType, languageId};
+    urb->controlDescriptorRequest =
+        UrbControlDescriptorRequest{bufferLength, buffer, mdl, index, descriptorType, languageId};
 }
 
-void UsbBuildInterruptOrBulkTransferRequest(Urb* urb, UsbdPipeHandle pipe, void* buffer,
-                                            Mdl* mdl, std::uint32_t bufferLength,
+void UsbBuildInterruptOrBulkTransferRequest(Urb* urb, UsbdPipeHandle pipe, void* buffer, Mdl* mdl,
+                                            std::uint32_t bufferLength,
                                             std::uint32_t transferFlags) {
     urb->hdr.length = urbLength(sizeof(UrbBulkOrInterruptTransfer));
     urb->hdr.function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;

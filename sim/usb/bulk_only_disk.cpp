@@ -18,7 +18,8 @@ std::uint32_t little32(const std::uint8_t* b) {
 }
 
 void putLittle32(std::uint8_t* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 }  // namespace
@@ -28,9 +29,10 @@ DeviceIdentity recorderIdentity() {
 }
 
 BulkOnlyDisk::BulkOnlyDisk(ScsiTarget& unit, DeviceIdentity identity, std::uint8_t subclass)
-    : UsbDeviceModel(std::move(identity),
-                     {InterfaceSpec{8, subclass, 0x50,
-                                    {{kBulkInEndpoint, 2, 64, 0}, {kBulkOutEndpoint, 2, 64, 0}}}}),
+    : UsbDeviceModel(
+          std::move(identity),
+          {InterfaceSpec{
+              8, subclass, 0x50, {{kBulkInEndpoint, 2, 64, 0}, {kBulkOutEndpoint, 2, 64, 0}}}}),
       unit_(unit) {}
 
 void BulkOnlyDisk::enterInvalid() {
@@ -70,7 +72,8 @@ TransferResult BulkOnlyDisk::acceptWrapper(std::span<const std::uint8_t> bytes) 
     bool meaningful = w.lun == 0 && w.commandLength >= 1 && w.commandLength <= 16;
     if (!meaningful) {
         finishCommand(ScsiResult::checkCondition(5, 0x24, 0), 0);
-        if (w.dataLength > 0) haltEndpoint((w.flags & 0x80) ? kBulkInEndpoint : kBulkOutEndpoint);
+        if (w.dataLength > 0)
+            haltEndpoint((w.flags & 0x80) ? kBulkInEndpoint : kBulkOutEndpoint);
         return TransferResult::done(bytes.size());
     }
     std::span<const std::uint8_t> cdb(w.command, w.commandLength);
@@ -96,8 +99,10 @@ TransferResult BulkOnlyDisk::acceptWrapper(std::span<const std::uint8_t> bytes) 
 }
 
 TransferResult BulkOnlyDisk::onBulkOut(std::uint8_t, std::span<const std::uint8_t> bytes) {
-    if (state_ == State::Invalid) return TransferResult::stall();
-    if (state_ != State::DataOut) return acceptWrapper(bytes);
+    if (state_ == State::Invalid)
+        return TransferResult::stall();
+    if (state_ != State::DataOut)
+        return acceptWrapper(bytes);
     data_.insert(data_.end(), bytes.begin(), bytes.end());
     if (data_.size() >= current_.dataLength) {
         std::span<const std::uint8_t> cdb(current_.command, current_.commandLength);
@@ -112,13 +117,16 @@ TransferResult BulkOnlyDisk::onBulkIn(std::uint8_t, std::span<std::uint8_t> room
         case State::Invalid:
             return TransferResult::stall();
         case State::DataIn: {
-            std::size_t n = copyInto(room, std::span<const std::uint8_t>(data_).subspan(dataOffset_));
+            std::size_t n =
+                copyInto(room, std::span<const std::uint8_t>(data_).subspan(dataOffset_));
             dataOffset_ += n;
-            if (dataOffset_ >= data_.size()) state_ = State::Status;
+            if (dataOffset_ >= data_.size())
+                state_ = State::Status;
             return TransferResult::done(n);
         }
         case State::Status:
-            if (room.size() < sizeof status_) return TransferResult::stall();
+            if (room.size() < sizeof status_)
+                return TransferResult::stall();
             std::memcpy(room.data(), status_, sizeof status_);
             ++statusWrappersSent_;
             state_ = State::Command;
@@ -128,7 +136,8 @@ TransferResult BulkOnlyDisk::onBulkIn(std::uint8_t, std::span<std::uint8_t> room
     }
 }
 
-TransferResult BulkOnlyDisk::classOrVendorRequest(const SetupPacket& setup, std::span<std::uint8_t> data) {
+TransferResult BulkOnlyDisk::classOrVendorRequest(const SetupPacket& setup,
+                                                  std::span<std::uint8_t> data) {
     bool isClass = (setup.requestType & 0x60) == 0x20;
     if (isClass && setup.request == kMassStorageReset) {
         ++resets_;

@@ -21,7 +21,7 @@ constexpr std::uint8_t kInterruptEndpoint = 0x83;
 DeviceIdentity recorderIdentity();
 
 class BulkOnlyDisk : public UsbDeviceModel {
-public:
+  public:
     // `subclass` 6 (SCSI) or 5 (SFF-8070i); the logical unit stays the caller's.
     explicit BulkOnlyDisk(ScsiTarget& unit, DeviceIdentity identity = recorderIdentity(),
                           std::uint8_t subclass = 6);
@@ -41,15 +41,17 @@ public:
     // The device information block vendor request 0x10 answers with.
     std::vector<std::uint8_t>& deviceInformation() { return deviceInformation_; }
 
-protected:
-    TransferResult classOrVendorRequest(const SetupPacket& setup, std::span<std::uint8_t> data) override;
+  protected:
+    TransferResult classOrVendorRequest(const SetupPacket& setup,
+                                        std::span<std::uint8_t> data) override;
     TransferResult onBulkIn(std::uint8_t endpoint, std::span<std::uint8_t> room) override;
     TransferResult onBulkOut(std::uint8_t endpoint, std::span<const std::uint8_t> data) override;
     void onAnswerCut(std::uint8_t) override {
-        if (state_ == State::DataIn) state_ = State::Status;
+        if (state_ == State::DataIn)
+            state_ = State::Status;
     }
 
-private:
+  private:
     enum class State { Command, DataIn, DataOut, Status, Invalid };
 
     TransferResult acceptWrapper(std::span<const std::uint8_t> bytes);

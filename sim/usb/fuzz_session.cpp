@@ -23,7 +23,8 @@ FuzzSessionReport runFuzzSession(std::span<const std::uint8_t> bytes) {
         report.started = vp::wdm::NT_SUCCESS(node.startStatus);
 
         PortComponent port(kernel);
-        for (const auto& device : port.enumerate()) port.attach(device.functionDevice);
+        for (const auto& device : port.enumerate())
+            port.attach(device.functionDevice);
         void* device = node.functionDevice;
 
         std::vector<std::uint8_t> data(8192, 0);
@@ -41,7 +42,8 @@ FuzzSessionReport runFuzzSession(std::span<const std::uint8_t> bytes) {
             &port.make(device, write, data.data(), 512, VARONUB_FLAG_DATA_OUT),
             &port.make(device, sense, data.data(), 18, VARONUB_FLAG_DATA_IN),
             &port.make(device, capacity, data.data(), 8, VARONUB_FLAG_DATA_IN),
-            &port.make(device, scattered, scatter, 2048, VARONUB_FLAG_DATA_IN | VARONUB_FLAG_SCATTER, 512),
+            &port.make(device, scattered, scatter, 2048,
+                       VARONUB_FLAG_DATA_IN | VARONUB_FLAG_SCATTER, 512),
         };
         for (PortRequest* request : requests) {
             port.start(*request);
@@ -51,7 +53,8 @@ FuzzSessionReport runFuzzSession(std::span<const std::uint8_t> bytes) {
         kernel.runUntilIdle();
         for (PortRequest* request : requests) {
             ++report.requests;
-            if (request->completions != 1) ++report.requestsNotCompletedOnce;
+            if (request->completions != 1)
+                ++report.requestsNotCompletedOnce;
         }
     }
     report.strayCompletions = PortComponent::strayCompletions() - strayBefore;

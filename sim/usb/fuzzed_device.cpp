@@ -2,8 +2,8 @@
 
 #include "bulk_only_disk.h"
 #include "nand_flash_device.h"
-#include "ufi_floppy.h"
 #include "ubmass98/ubmass98.h"
+#include "ufi_floppy.h"
 
 namespace vp::sim::usb {
 
@@ -11,9 +11,9 @@ namespace {
 
 // Exposes a wrapped model's descriptor bytes to the wrapper.
 class DescriptorReader : public UsbDeviceModel {
-public:
-    static std::optional<std::vector<std::uint8_t>> read(const UsbDeviceModel& model, std::uint8_t type,
-                                                         std::uint8_t index) {
+  public:
+    static std::optional<std::vector<std::uint8_t>> read(const UsbDeviceModel& model,
+                                                         std::uint8_t type, std::uint8_t index) {
         return (model.*(&DescriptorReader::descriptorBytes))(type, index);
     }
 };
@@ -27,7 +27,8 @@ FuzzedDevice::FuzzedDevice(std::span<const std::uint8_t> bytes)
     switch (source_.next() % 3) {
         case 0:
             disk_ = std::make_unique<MemoryDisk>(64);
-            inner_ = std::make_unique<BulkOnlyDisk>(*disk_, recorderIdentity(), source_.next() % 2 ? 6 : 5);
+            inner_ = std::make_unique<BulkOnlyDisk>(*disk_, recorderIdentity(),
+                                                    source_.next() % 2 ? 6 : 5);
             break;
         case 1:
             inner_ = std::make_unique<UfiFloppy>();
@@ -45,14 +46,16 @@ FuzzedDevice::FuzzedDevice(std::span<const std::uint8_t> bytes)
     mutate(device_);
     mutate(configuration_);
     mutate(product_);
-    if (source_.next() % 4 == 3) configuration_.resize(source_.next() % (configuration_.size() + 1));
+    if (source_.next() % 4 == 3)
+        configuration_.resize(source_.next() % (configuration_.size() + 1));
 }
 
 FuzzedDevice::~FuzzedDevice() = default;
 
 // One descriptor in four gets up to three bytes changed.
 void FuzzedDevice::mutate(std::vector<std::uint8_t>& bytes) {
-    if (source_.next() % 4 != 3) return;
+    if (source_.next() % 4 != 3)
+        return;
     int changes = 1 + source_.next() % 3;
     for (int i = 0; i < changes && !bytes.empty(); ++i) {
         bytes[source_.next16() % bytes.size()] = source_.next();
@@ -60,9 +63,11 @@ void FuzzedDevice::mutate(std::vector<std::uint8_t>& bytes) {
 }
 
 FuzzedDevice::Choice FuzzedDevice::choose(int faultPercent) {
-    if (source_.exhausted()) return Choice::Pass;
+    if (source_.exhausted())
+        return Choice::Pass;
     int roll = source_.next() % 100;
-    if (roll >= faultPercent) return Choice::Pass;
+    if (roll >= faultPercent)
+        return Choice::Pass;
     switch (source_.next() % 4) {
         case 0:
             return Choice::Stall;
@@ -75,13 +80,17 @@ FuzzedDevice::Choice FuzzedDevice::choose(int faultPercent) {
 
 std::optional<std::vector<std::uint8_t>> FuzzedDevice::descriptorBytes(std::uint8_t type,
                                                                        std::uint8_t index) const {
-    if (type == 1) return device_;
-    if (type == 2) return configuration_;
-    if (type == 3 && index == 2) return product_;
+    if (type == 1)
+        return device_;
+    if (type == 2)
+        return configuration_;
+    if (type == 3 && index == 2)
+        return product_;
     return DescriptorReader::read(*inner_, type, index);
 }
 
-TransferResult FuzzedDevice::classOrVendorRequest(const SetupPacket& setup, std::span<std::uint8_t> data) {
+TransferResult FuzzedDevice::classOrVendorRequest(const SetupPacket& setup,
+                                                  std::span<std::uint8_t> data) {
     switch (choose(15)) {
         case Choice::Stall:
             return TransferResult::stall();
@@ -90,7 +99,8 @@ TransferResult FuzzedDevice::classOrVendorRequest(const SetupPacket& setup, std:
         case Choice::Garbage: {
             std::size_t n = data.empty() ? 0 : source_.next() % (data.size() + 1);
             if (setup.toHost()) {
-                for (std::size_t i = 0; i < n; ++i) data[i] = source_.next();
+                for (std::size_t i = 0; i < n; ++i)
+                    data[i] = source_.next();
             }
             return TransferResult::done(setup.toHost() ? n : data.size());
         }
@@ -108,7 +118,8 @@ TransferResult FuzzedDevice::onBulkIn(std::uint8_t endpoint, std::span<std::uint
             return TransferResult::silent();
         case Choice::Garbage: {
             std::size_t n = room.empty() ? 0 : source_.next16() % (room.size() + 1);
-            for (std::size_t i = 0; i < n; ++i) room[i] = source_.next();
+            for (std::size_t i = 0; i < n; ++i)
+                room[i] = source_.next();
             return TransferResult::done(n);
         }
         default:

@@ -16,33 +16,34 @@
 namespace vp::sim::usb {
 
 class ByteSource {
-public:
+  public:
     explicit ByteSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     std::uint8_t next() { return at_ < bytes_.size() ? bytes_[at_++] : 0; }
     std::uint16_t next16() { return static_cast<std::uint16_t>(next() | next() << 8); }
     bool exhausted() const { return at_ >= bytes_.size(); }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t at_ = 0;
 };
 
 class FuzzedDevice : public UsbDeviceModel {
-public:
+  public:
     explicit FuzzedDevice(std::span<const std::uint8_t> bytes);
     ~FuzzedDevice() override;
 
     std::vector<std::uint8_t> configurationDescriptor() const override { return configuration_; }
 
-protected:
+  protected:
     std::optional<std::vector<std::uint8_t>> descriptorBytes(std::uint8_t type,
                                                              std::uint8_t index) const override;
-    TransferResult classOrVendorRequest(const SetupPacket& setup, std::span<std::uint8_t> data) override;
+    TransferResult classOrVendorRequest(const SetupPacket& setup,
+                                        std::span<std::uint8_t> data) override;
     TransferResult onBulkIn(std::uint8_t endpoint, std::span<std::uint8_t> room) override;
     TransferResult onBulkOut(std::uint8_t endpoint, std::span<const std::uint8_t> data) override;
     void onHaltCleared(std::uint8_t endpoint) override { inner_->clearHalt(endpoint); }
 
-private:
+  private:
     enum class Choice { Pass, Stall, Silent, Garbage };
     Choice choose(int faultPercent);
     void mutate(std::vector<std::uint8_t>& bytes);

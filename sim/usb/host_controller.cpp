@@ -30,13 +30,16 @@ struct InterfaceLayout {
 // The interfaces and endpoints of a configuration descriptor, read as far as it is well formed.
 std::vector<InterfaceLayout> layoutOf(const std::vector<std::uint8_t>& bytes) {
     std::vector<InterfaceLayout> layout;
-    std::size_t total = bytes.size() >= 4 ? std::min<std::size_t>(bytes.size(), bytes[2] | bytes[3] << 8) : 0;
+    std::size_t total =
+        bytes.size() >= 4 ? std::min<std::size_t>(bytes.size(), bytes[2] | bytes[3] << 8) : 0;
     for (std::size_t at = 0; at + 2 <= total;) {
         std::uint8_t length = bytes[at];
-        if (length < 2 || at + length > total) break;
+        if (length < 2 || at + length > total)
+            break;
         std::uint8_t type = bytes[at + 1];
         if (type == USB_INTERFACE_DESCRIPTOR_TYPE && length >= 9) {
-            layout.push_back({bytes[at + 2], bytes[at + 3], bytes[at + 5], bytes[at + 6], bytes[at + 7], {}});
+            layout.push_back(
+                {bytes[at + 2], bytes[at + 3], bytes[at + 5], bytes[at + 6], bytes[at + 7], {}});
         } else if (type == USB_ENDPOINT_DESCRIPTOR_TYPE && length >= 7 && !layout.empty()) {
             UsbEndpointDescriptor e;
             std::memcpy(&e, &bytes[at], sizeof e);
@@ -70,7 +73,8 @@ struct HostController::Port {
 
     Pipe* findPipe(UsbdPipeHandle handle) {
         for (auto& pipe : pipes) {
-            if (pipe.get() == handle) return pipe.get();
+            if (pipe.get() == handle)
+                return pipe.get();
         }
         return nullptr;
     }
@@ -96,7 +100,8 @@ DeviceCapabilities defaultCapabilities() {
     caps.version = 1;
     caps.flags = 0x10;  // removable
     caps.deviceState[PowerSystemWorking] = PowerDeviceD0;
-    for (int s = PowerSystemSleeping1; s < PowerSystemMaximum; ++s) caps.deviceState[s] = PowerDeviceD3;
+    for (int s = PowerSystemSleeping1; s < PowerSystemMaximum; ++s)
+        caps.deviceState[s] = PowerDeviceD3;
     caps.systemWake = PowerSystemSleeping3;
     caps.deviceWake = PowerDeviceD2;
     return caps;
@@ -106,18 +111,21 @@ DeviceCapabilities defaultCapabilities() {
 
 HostController::HostController(Kernel& kernel) : kernel_(kernel) {
     busDriver_.name = u"\\Driver\\usbhub";
-    for (auto& entry : busDriver_.majorFunction) entry = busDispatch;
+    for (auto& entry : busDriver_.majorFunction)
+        entry = busDispatch;
 }
 
 HostController::~HostController() {
     for (auto& port : ports_) {
-        for (auto& q : port->queued) kernel_.cancelScheduled(q.event);
+        for (auto& q : port->queued)
+            kernel_.cancelScheduled(q.event);
     }
 }
 
 HostController::Port* HostController::portOf(DeviceObject* pdo) {
     for (auto& port : ports_) {
-        if (port->pdo == pdo) return port.get();
+        if (port->pdo == pdo)
+            return port.get();
     }
     return nullptr;
 }
@@ -127,7 +135,8 @@ DeviceObject* HostController::attach(std::shared_ptr<UsbDeviceModel> model) {
     port->model = std::move(model);
     port->capabilities = defaultCapabilities();
     std::u16string name = u"\\Device\\USBPDO-";
-    for (char c : std::to_string(nextPortNumber_++)) name.push_back(static_cast<char16_t>(c));
+    for (char c : std::to_string(nextPortNumber_++))
+        name.push_back(static_cast<char16_t>(c));
     UnicodeString unicodeName{static_cast<std::uint16_t>(name.size() * 2),
                               static_cast<std::uint16_t>(name.size() * 2), name.data()};
     DeviceObject* pdo = nullptr;
@@ -144,7 +153,8 @@ DeviceObject* HostController::attach(std::shared_ptr<UsbDeviceModel> model) {
 
 void HostController::detach(DeviceObject* pdo) {
     Port* port = portOf(pdo);
-    if (port == nullptr || port->gone) return;
+    if (port == nullptr || port->gone)
+        return;
     port->gone = true;
     KIRQL old;
     KeRaiseIrql(DISPATCH_LEVEL, &old);
@@ -174,7 +184,8 @@ void HostController::detach(DeviceObject* pdo) {
 void HostController::destroy(DeviceObject* pdo) {
     for (auto it = ports_.begin(); it != ports_.end(); ++it) {
         if ((*it)->pdo == pdo) {
-            for (auto& q : (*it)->queued) kernel_.cancelScheduled(q.event);
+            for (auto& q : (*it)->queued)
+                kernel_.cancelScheduled(q.event);
             ports_.erase(it);
             break;
         }
@@ -193,14 +204,17 @@ DevicePowerState HostController::powerStateOf(DeviceObject* pdo) {
 }
 
 void HostController::setCapabilities(DeviceObject* pdo, const DeviceCapabilities& caps) {
-    if (Port* port = portOf(pdo)) port->capabilities = caps;
+    if (Port* port = portOf(pdo))
+        port->capabilities = caps;
 }
 
 bool HostController::signalWake(DeviceObject* pdo) {
     Port* port = portOf(pdo);
-    if (port == nullptr || port->waitWake == nullptr) return false;
+    if (port == nullptr || port->waitWake == nullptr)
+        return false;
     Irp* irp = port->waitWake;
-    if (IoSetCancelRoutine(irp, nullptr) == nullptr) return false;
+    if (IoSetCancelRoutine(irp, nullptr) == nullptr)
+        return false;
     port->waitWake = nullptr;
     KIRQL old;
     KeRaiseIrql(DISPATCH_LEVEL, &old);
@@ -211,12 +225,14 @@ bool HostController::signalWake(DeviceObject* pdo) {
 
 std::size_t HostController::pendingTransfers() const {
     std::size_t n = 0;
-    for (const auto& port : ports_) n += port->queued.size() + port->silent.size();
+    for (const auto& port : ports_)
+        n += port->queued.size() + port->silent.size();
     return n;
 }
 
 void HostController::complete(Irp* irp, NTSTATUS status) {
-    irp->ioStatus.status = status;  // information stays: bus relations keep the function driver's list
+    irp->ioStatus.status =
+        status;  // information stays: bus relations keep the function driver's list
     IoCompleteRequest(irp, IO_NO_INCREMENT);
 }
 
@@ -226,8 +242,8 @@ NTSTATUS HostController::dispatch(DeviceObject* pdo, Irp* irp) {
     NTSTATUS status = irp->ioStatus.status;
     switch (location->majorFunction) {
         case IRP_MJ_INTERNAL_DEVICE_CONTROL:
-            if (port != nullptr &&
-                location->parameters.deviceIoControl.ioControlCode == IOCTL_INTERNAL_USB_SUBMIT_URB) {
+            if (port != nullptr && location->parameters.deviceIoControl.ioControlCode ==
+                                       IOCTL_INTERNAL_USB_SUBMIT_URB) {
                 return submit(*port, irp);
             }
             status = STATUS_INVALID_DEVICE_REQUEST;
@@ -235,15 +251,16 @@ NTSTATUS HostController::dispatch(DeviceObject* pdo, Irp* irp) {
         case IRP_MJ_PNP:
             switch (location->minorFunction) {
                 case IRP_MN_QUERY_CAPABILITIES:
-                    if (port != nullptr && location->parameters.deviceCapabilities.capabilities != nullptr) {
+                    if (port != nullptr &&
+                        location->parameters.deviceCapabilities.capabilities != nullptr) {
                         *location->parameters.deviceCapabilities.capabilities = port->capabilities;
                     }
                     status = STATUS_SUCCESS;
                     break;
                 case IRP_MN_QUERY_DEVICE_RELATIONS:
                     if (location->parameters.queryDeviceRelations.type == TargetDeviceRelation) {
-                        auto* relations = static_cast<DeviceRelations*>(
-                            ExAllocatePoolWithTag(PagedPool, deviceRelationsSize(1), kIoManagerTag));
+                        auto* relations = static_cast<DeviceRelations*>(ExAllocatePoolWithTag(
+                            PagedPool, deviceRelationsSize(1), kIoManagerTag));
                         if (relations == nullptr) {
                             status = STATUS_INSUFFICIENT_RESOURCES;
                             break;
@@ -254,7 +271,8 @@ NTSTATUS HostController::dispatch(DeviceObject* pdo, Irp* irp) {
                         irp->ioStatus.information = reinterpret_cast<std::uintptr_t>(relations);
                         status = STATUS_SUCCESS;
                     }
-                    break;  // bus relations of a USB function: what the function driver answered stays
+                    break;  // bus relations of a USB function: what the function driver answered
+                            // stays
                 case IRP_MN_START_DEVICE:
                 case IRP_MN_QUERY_REMOVE_DEVICE:
                 case IRP_MN_REMOVE_DEVICE:
@@ -300,7 +318,8 @@ NTSTATUS HostController::dispatch(DeviceObject* pdo, Irp* irp) {
 
 void HostController::cancel(DeviceObject* pdo, Irp* irp) {
     Port* port = portOf(pdo);
-    if (port == nullptr) return;
+    if (port == nullptr)
+        return;
     if (port->waitWake == irp) {
         port->waitWake = nullptr;
         return complete(irp, STATUS_CANCELLED);
@@ -312,7 +331,8 @@ void HostController::cancel(DeviceObject* pdo, Irp* irp) {
         port->queued.erase(queued);
     } else {
         auto silent = std::find(port->silent.begin(), port->silent.end(), irp);
-        if (silent == port->silent.end()) return;
+        if (silent == port->silent.end())
+            return;
         port->silent.erase(silent);
     }
     auto* urb = static_cast<Urb*>(IoGetCurrentIrpStackLocation(irp)->parameters.others.argument1);
@@ -344,15 +364,17 @@ NTSTATUS HostController::submit(Port& port, Irp* irp) {
     IoMarkIrpPending(irp);
     IoSetCancelRoutine(irp, busCancel);
     // A frame of latency plus about a microsecond per byte (full speed).
-    Kernel::EventId event = kernel_.schedule(kFrameMicroseconds + std::min<std::uint64_t>(bytes, kMaximumTransfer),
-                                             [this, &port, irp] { execute(port, irp); });
+    Kernel::EventId event =
+        kernel_.schedule(kFrameMicroseconds + std::min<std::uint64_t>(bytes, kMaximumTransfer),
+                         [this, &port, irp] { execute(port, irp); });
     port.queued.push_back(Port::Queued{irp, event});
     return STATUS_PENDING;
 }
 
 void HostController::execute(Port& port, Irp* irp) {
     std::erase_if(port.queued, [irp](const Port::Queued& q) { return q.irp == irp; });
-    if (IoSetCancelRoutine(irp, nullptr) == nullptr) return;  // being cancelled
+    if (IoSetCancelRoutine(irp, nullptr) == nullptr)
+        return;  // being cancelled
     auto* urb = static_cast<Urb*>(IoGetCurrentIrpStackLocation(irp)->parameters.others.argument1);
     std::uint32_t moved = 0;
     UsbdStatus status = USBD_STATUS_SUCCESS;
@@ -360,7 +382,8 @@ void HostController::execute(Port& port, Irp* irp) {
     if (result.answer == TransferResult::Answer::Silent) {
         port.silent.push_back(irp);
         IoSetCancelRoutine(irp, busCancel);
-        if (irp->cancel && IoSetCancelRoutine(irp, nullptr) != nullptr) cancel(port.pdo, irp);
+        if (irp->cancel && IoSetCancelRoutine(irp, nullptr) != nullptr)
+            cancel(port.pdo, irp);
         return;
     }
     urb->hdr.status = status;
@@ -379,8 +402,10 @@ TransferResult selectConfiguration(UsbDeviceModel& model, Urb* urb,
     std::uint8_t noData[1] = {};
     if (urb->selectConfiguration.configurationDescriptor == nullptr) {
         TransferResult r = model.control({0x00, 9, 0, 0, 0}, std::span<std::uint8_t>(noData, 0));
-        if (r.answer == TransferResult::Answer::Done) pipes.clear();
-        *status = r.answer == TransferResult::Answer::Stall ? USBD_STATUS_STALL_PID : USBD_STATUS_SUCCESS;
+        if (r.answer == TransferResult::Answer::Done)
+            pipes.clear();
+        *status =
+            r.answer == TransferResult::Answer::Stall ? USBD_STATUS_STALL_PID : USBD_STATUS_SUCCESS;
         return r;
     }
     std::vector<std::uint8_t> bytes = model.configurationDescriptor();
@@ -419,7 +444,8 @@ TransferResult selectConfiguration(UsbDeviceModel& model, Urb* urb,
     }
     std::uint8_t value = bytes.size() > 5 ? bytes[5] : 1;
     TransferResult r = model.control({0x00, 9, value, 0, 0}, std::span<std::uint8_t>(noData, 0));
-    if (r.answer == TransferResult::Answer::Stall) *status = USBD_STATUS_STALL_PID;
+    if (r.answer == TransferResult::Answer::Stall)
+        *status = USBD_STATUS_STALL_PID;
     if (r.answer == TransferResult::Answer::Done) {
         pipes = std::move(created);
         urb->selectConfiguration.configurationHandle = handle;
@@ -431,8 +457,8 @@ TransferResult selectConfiguration(UsbDeviceModel& model, Urb* urb,
 
 TransferResult HostController::run(Port& port, Urb* urb, std::uint32_t* moved, UsbdStatus* status) {
     UsbDeviceModel& model = *port.model;
-    TransferRecord record{kernel_.now(), urb->hdr.function, 0, 0, 0, 0, 0, 0,
-                          TransferResult::Answer::Done, false};
+    TransferRecord record{
+        kernel_.now(), urb->hdr.function, 0, 0, 0, 0, 0, 0, TransferResult::Answer::Done, false};
     TransferResult result = TransferResult::done(0);
     auto invalid = [&](UsbdStatus code) {
         *status = code;
@@ -458,8 +484,8 @@ TransferResult HostController::run(Port& port, Urb* urb, std::uint32_t* moved, U
             }
             record.endpoint = pipe->endpoint;
             record.asked = length;
-            if (in != ((pipe->endpoint & USB_ENDPOINT_DIRECTION_IN) != 0) || length > kMaximumTransfer ||
-                (length > 0 && t.transferBuffer == nullptr)) {
+            if (in != ((pipe->endpoint & USB_ENDPOINT_DIRECTION_IN) != 0) ||
+                length > kMaximumTransfer || (length > 0 && t.transferBuffer == nullptr)) {
                 result = invalid(USBD_STATUS_INVALID_PARAMETER);
                 break;
             }
@@ -468,8 +494,9 @@ TransferResult HostController::run(Port& port, Urb* urb, std::uint32_t* moved, U
                 break;
             }
             auto* buffer = static_cast<std::uint8_t*>(t.transferBuffer);
-            result = in ? model.bulkIn(pipe->endpoint, std::span<std::uint8_t>(buffer, length))
-                        : model.bulkOut(pipe->endpoint, std::span<const std::uint8_t>(buffer, length));
+            result =
+                in ? model.bulkIn(pipe->endpoint, std::span<std::uint8_t>(buffer, length))
+                   : model.bulkOut(pipe->endpoint, std::span<const std::uint8_t>(buffer, length));
             if (result.answer == TransferResult::Answer::Stall) {
                 pipe->halted = true;
                 *status = USBD_STATUS_STALL_PID;
@@ -499,9 +526,13 @@ TransferResult HostController::run(Port& port, Urb* urb, std::uint32_t* moved, U
             }
             SetupPacket setup{0x80, 6, static_cast<std::uint16_t>(d.descriptorType << 8 | d.index),
                               d.languageId, static_cast<std::uint16_t>(length)};
-            result = model.control(setup, std::span<std::uint8_t>(static_cast<std::uint8_t*>(d.transferBuffer), length));
-            if (result.answer == TransferResult::Answer::Stall) *status = USBD_STATUS_STALL_PID;
-            if (result.answer == TransferResult::Answer::Done) d.transferBufferLength = *moved = std::min(result.length, length);
+            result = model.control(
+                setup,
+                std::span<std::uint8_t>(static_cast<std::uint8_t*>(d.transferBuffer), length));
+            if (result.answer == TransferResult::Answer::Stall)
+                *status = USBD_STATUS_STALL_PID;
+            if (result.answer == TransferResult::Answer::Done)
+                d.transferBufferLength = *moved = std::min(result.length, length);
             break;
         }
         case URB_FUNCTION_VENDOR_DEVICE:
@@ -519,7 +550,8 @@ TransferResult HostController::run(Port& port, Urb* urb, std::uint32_t* moved, U
             std::uint32_t length = std::min<std::uint32_t>(v.transferBufferLength, 0xFFFF);
             v.transferBufferLength = 0;
             bool vendor = urb->hdr.function <= URB_FUNCTION_VENDOR_ENDPOINT;
-            std::uint8_t recipient = static_cast<std::uint8_t>((urb->hdr.function - URB_FUNCTION_VENDOR_DEVICE) % 3);
+            std::uint8_t recipient =
+                static_cast<std::uint8_t>((urb->hdr.function - URB_FUNCTION_VENDOR_DEVICE) % 3);
             record.request = v.request;
             record.value = v.value;
             record.asked = length;
@@ -527,10 +559,14 @@ TransferResult HostController::run(Port& port, Urb* urb, std::uint32_t* moved, U
                 result = invalid(USBD_STATUS_INVALID_PARAMETER);
                 break;
             }
-            SetupPacket setup{static_cast<std::uint8_t>((in ? 0x80 : 0) | (vendor ? 0x40 : 0x20) | recipient),
-                              v.request, v.value, v.index, static_cast<std::uint16_t>(length)};
-            result = model.control(setup, std::span<std::uint8_t>(static_cast<std::uint8_t*>(v.transferBuffer), length));
-            if (result.answer == TransferResult::Answer::Stall) *status = USBD_STATUS_STALL_PID;
+            SetupPacket setup{
+                static_cast<std::uint8_t>((in ? 0x80 : 0) | (vendor ? 0x40 : 0x20) | recipient),
+                v.request, v.value, v.index, static_cast<std::uint16_t>(length)};
+            result = model.control(
+                setup,
+                std::span<std::uint8_t>(static_cast<std::uint8_t*>(v.transferBuffer), length));
+            if (result.answer == TransferResult::Answer::Stall)
+                *status = USBD_STATUS_STALL_PID;
             if (result.answer == TransferResult::Answer::Done) {
                 *moved = in ? std::min(result.length, length) : length;
                 v.transferBufferLength = *moved;
@@ -552,8 +588,10 @@ TransferResult HostController::run(Port& port, Urb* urb, std::uint32_t* moved, U
             }
             record.endpoint = pipe->endpoint;
             std::uint8_t none[1] = {};
-            result = model.control({0x02, 1, 0, pipe->endpoint, 0}, std::span<std::uint8_t>(none, 0));
-            if (result.answer != TransferResult::Answer::Silent) pipe->halted = false;
+            result =
+                model.control({0x02, 1, 0, pipe->endpoint, 0}, std::span<std::uint8_t>(none, 0));
+            if (result.answer != TransferResult::Answer::Silent)
+                pipe->halted = false;
             break;
         }
         default:
@@ -562,7 +600,8 @@ TransferResult HostController::run(Port& port, Urb* urb, std::uint32_t* moved, U
     }
     record.moved = *moved;
     record.answer = result.answer;
-    if (logging_) log_.push_back(record);
+    if (logging_)
+        log_.push_back(record);
     return result;
 }
 

@@ -32,7 +32,7 @@ struct TransferRecord {
 };
 
 class HostController {
-public:
+  public:
     struct Port;
 
     explicit HostController(vp::wdm::Kernel& kernel);
@@ -61,10 +61,11 @@ public:
     vp::wdm::NTSTATUS dispatch(vp::wdm::DeviceObject* pdo, vp::wdm::Irp* irp);
     void cancel(vp::wdm::DeviceObject* pdo, vp::wdm::Irp* irp);
 
-private:
+  private:
     vp::wdm::NTSTATUS submit(Port& port, vp::wdm::Irp* irp);
     void execute(Port& port, vp::wdm::Irp* irp);
-    TransferResult run(Port& port, vp::wdm::Urb* urb, std::uint32_t* moved, vp::wdm::UsbdStatus* status);
+    TransferResult run(Port& port, vp::wdm::Urb* urb, std::uint32_t* moved,
+                       vp::wdm::UsbdStatus* status);
     void complete(vp::wdm::Irp* irp, vp::wdm::NTSTATUS status);
     Port* portOf(vp::wdm::DeviceObject* pdo);
 

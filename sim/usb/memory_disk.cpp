@@ -14,12 +14,14 @@ std::uint32_t big32(const std::uint8_t* b) {
 }
 
 void putBig32(std::uint8_t* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
 ScsiResult answer(const ScsiCommand& command, const std::uint8_t* bytes, std::size_t length) {
     std::size_t n = std::min(length, command.dataIn.size());
-    if (n > 0) std::memcpy(command.dataIn.data(), bytes, n);
+    if (n > 0)
+        std::memcpy(command.dataIn.data(), bytes, n);
     return ScsiResult::ok(n);
 }
 
@@ -46,10 +48,12 @@ ScsiResult MemoryDisk::inquiry(const ScsiCommand& command) {
 }
 
 ScsiResult MemoryDisk::readWrite(const ScsiCommand& command, bool write) {
-    if (command.cdb.size() < 10) return ScsiResult::checkCondition(5, 0x24, 0);
+    if (command.cdb.size() < 10)
+        return ScsiResult::checkCondition(5, 0x24, 0);
     std::uint64_t lba = big32(&command.cdb[2]);
     std::uint64_t count = std::uint64_t{command.cdb[7]} << 8 | command.cdb[8];
-    if (lba + count > blocks_) return ScsiResult::checkCondition(5, 0x21, 0);
+    if (lba + count > blocks_)
+        return ScsiResult::checkCondition(5, 0x21, 0);
     std::size_t bytes = static_cast<std::size_t>(count * kBlock);
     std::uint8_t* at = data_.data() + lba * kBlock;
     if (write) {
@@ -62,7 +66,8 @@ ScsiResult MemoryDisk::readWrite(const ScsiCommand& command, bool write) {
 
 ScsiResult MemoryDisk::execute(const ScsiCommand& command) {
     ++commands_;
-    if (command.cdb.empty()) return ScsiResult::checkCondition(5, 0x20, 0);
+    if (command.cdb.empty())
+        return ScsiResult::checkCondition(5, 0x20, 0);
     ScsiResult result;
     switch (command.cdb[0]) {
         case 0x00:  // TEST UNIT READY

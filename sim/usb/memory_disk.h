@@ -11,8 +11,9 @@
 namespace vp::sim::usb {
 
 class MemoryDisk : public ScsiTarget {
-public:
-    MemoryDisk(std::uint32_t blocks, std::string vendor = "VPSIM", std::string product = "MEMORY DISK");
+  public:
+    MemoryDisk(std::uint32_t blocks, std::string vendor = "VPSIM",
+               std::string product = "MEMORY DISK");
 
     ScsiResult execute(const ScsiCommand& command) override;
 
@@ -20,7 +21,7 @@ public:
     std::uint32_t blocks() const { return blocks_; }
     std::size_t commandsExecuted() const { return commands_; }
 
-private:
+  private:
     ScsiResult inquiry(const ScsiCommand& command);
     ScsiResult readWrite(const ScsiCommand& command, bool write);
 

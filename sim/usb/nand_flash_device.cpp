@@ -22,7 +22,8 @@ std::uint32_t little32(const std::uint8_t* b) {
 }
 
 void putLittle32(std::uint8_t* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 DeviceIdentity flashIdentity() {
@@ -34,9 +35,9 @@ DeviceIdentity flashIdentity() {
 
 NandFlashDevice::NandFlashDevice(NandGeometry geometry, std::set<std::uint32_t> badBlocks,
                                  std::int64_t tableBlock)
-    : UsbDeviceModel(flashIdentity(), {InterfaceSpec{0xFF, 0, 0,
-                                                     {{kBulkInEndpoint, 2, 64, 0},
-                                                      {kBulkOutEndpoint, 2, 64, 0}}}}),
+    : UsbDeviceModel(
+          flashIdentity(),
+          {InterfaceSpec{0xFF, 0, 0, {{kBulkInEndpoint, 2, 64, 0}, {kBulkOutEndpoint, 2, 64, 0}}}}),
       geometry_(geometry),
       bad_(std::move(badBlocks)),
       storage_(std::size_t{geometry.blocks} * geometry.sectorsPerBlock * 512, 0xFF),
@@ -55,12 +56,15 @@ void NandFlashDevice::writeTable(std::uint32_t index, const std::vector<std::uin
     std::memset(b, 0, blockBytes());
     putLittle32(b, 0xAA55AA55);
     putLittle32(b + 4, static_cast<std::uint32_t>(listed.size()));
-    for (std::size_t i = 0; i < listed.size(); ++i) putLittle32(b + 8 + 4 * i, listed[i]);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        putLittle32(b + 8 + 4 * i, listed[i]);
     std::memcpy(b + 8 + 4 * listed.size(), "Varon\0\0\0\0", 9);
 }
 
-TransferResult NandFlashDevice::classOrVendorRequest(const SetupPacket& setup, std::span<std::uint8_t> data) {
-    if ((setup.requestType & 0x60) != 0x40) return TransferResult::stall();
+TransferResult NandFlashDevice::classOrVendorRequest(const SetupPacket& setup,
+                                                     std::span<std::uint8_t> data) {
+    if ((setup.requestType & 0x60) != 0x40)
+        return TransferResult::stall();
     switch (setup.request) {
         case kVendorDeviceInformation:
             return TransferResult::done(copyInto(data, information_));
@@ -72,11 +76,13 @@ TransferResult NandFlashDevice::classOrVendorRequest(const SetupPacket& setup, s
             return TransferResult::done(0);
         case kVendorRead:
         case kVendorWrite: {
-            if (setup.toHost() || data.size() < 8) return TransferResult::stall();
+            if (setup.toHost() || data.size() < 8)
+                return TransferResult::stall();
             std::uint64_t first = little32(data.data());
             std::uint64_t count = little32(data.data() + 4);
             std::uint64_t sectors = std::uint64_t{geometry_.blocks} * geometry_.sectorsPerBlock;
-            if (first + count > sectors) return TransferResult::stall();
+            if (first + count > sectors)
+                return TransferResult::stall();
             bool write = setup.request == kVendorWrite;
             // Programming works on whole erase blocks only.
             if (write && (writeProtected_ || first % geometry_.sectorsPerBlock != 0 ||
@@ -94,16 +100,19 @@ TransferResult NandFlashDevice::classOrVendorRequest(const SetupPacket& setup, s
 }
 
 TransferResult NandFlashDevice::onBulkIn(std::uint8_t, std::span<std::uint8_t> room) {
-    if (pending_ != Pending::Read) return TransferResult::silent();
+    if (pending_ != Pending::Read)
+        return TransferResult::silent();
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), end_ - cursor_));
     std::memcpy(room.data(), storage_.data() + cursor_, n);
     blockReads_ += n / blockBytes();
     cursor_ += n;
-    if (cursor_ >= end_) pending_ = Pending::None;
+    if (cursor_ >= end_)
+        pending_ = Pending::None;
     return TransferResult::done(n);
 }
 
-TransferResult NandFlashDevice::onBulkOut(std::uint8_t endpoint, std::span<const std::uint8_t> data) {
+TransferResult NandFlashDevice::onBulkOut(std::uint8_t endpoint,
+                                          std::span<const std::uint8_t> data) {
     if (pending_ != Pending::Write || data.size() > end_ - cursor_) {
         haltEndpoint(endpoint);
         return TransferResult::stall();
@@ -120,7 +129,8 @@ TransferResult NandFlashDevice::onBulkOut(std::uint8_t endpoint, std::span<const
         }
     }
     cursor_ += data.size();
-    if (cursor_ >= end_) pending_ = Pending::None;
+    if (cursor_ >= end_)
+        pending_ = Pending::None;
     return TransferResult::done(data.size());
 }
 

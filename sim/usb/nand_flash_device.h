@@ -19,7 +19,7 @@ struct NandGeometry {
 };
 
 class NandFlashDevice : public UsbDeviceModel {
-public:
+  public:
     // The table goes into `tableBlock` (default: the last block) listing `badBlocks`.
     NandFlashDevice(NandGeometry geometry, std::set<std::uint32_t> badBlocks,
                     std::int64_t tableBlock = -1);
@@ -27,7 +27,9 @@ public:
     const NandGeometry& geometry() const { return geometry_; }
     const std::set<std::uint32_t>& badBlocks() const { return bad_; }
     std::vector<std::uint8_t>& storage() { return storage_; }
-    std::uint8_t* block(std::uint32_t index) { return storage_.data() + std::size_t{index} * blockBytes(); }
+    std::uint8_t* block(std::uint32_t index) {
+        return storage_.data() + std::size_t{index} * blockBytes();
+    }
     std::size_t blockBytes() const { return std::size_t{geometry_.sectorsPerBlock} * 512; }
 
     // The device information block the device answers with (31 bytes).
@@ -40,12 +42,13 @@ public:
     std::size_t blockWrites() const { return blockWrites_; }
     std::size_t blockReads() const { return blockReads_; }
 
-protected:
-    TransferResult classOrVendorRequest(const SetupPacket& setup, std::span<std::uint8_t> data) override;
+  protected:
+    TransferResult classOrVendorRequest(const SetupPacket& setup,
+                                        std::span<std::uint8_t> data) override;
     TransferResult onBulkIn(std::uint8_t endpoint, std::span<std::uint8_t> room) override;
     TransferResult onBulkOut(std::uint8_t endpoint, std::span<const std::uint8_t> data) override;
 
-private:
+  private:
     enum class Pending { None, Read, Write };
 
     NandGeometry geometry_;

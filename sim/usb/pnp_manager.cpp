@@ -10,7 +10,8 @@ namespace {
 
 std::u16string takeString(std::uintptr_t information) {
     auto* text = reinterpret_cast<char16_t*>(information);
-    if (text == nullptr) return {};
+    if (text == nullptr)
+        return {};
     std::u16string out(text);
     ExFreePool(text);
     return out;
@@ -19,8 +20,10 @@ std::u16string takeString(std::uintptr_t information) {
 std::vector<std::u16string> takeStringList(std::uintptr_t information) {
     auto* text = reinterpret_cast<char16_t*>(information);
     std::vector<std::u16string> out;
-    if (text == nullptr) return out;
-    for (const char16_t* at = text; *at != 0; at += out.back().size() + 1) out.emplace_back(at);
+    if (text == nullptr)
+        return out;
+    for (const char16_t* at = text; *at != 0; at += out.back().size() + 1)
+        out.emplace_back(at);
     ExFreePool(text);
     return out;
 }
@@ -36,7 +39,8 @@ PnpManager::~PnpManager() = default;
 
 NTSTATUS PnpManager::loadDriver(DriverEntryFunction entry) {
     UnicodeString registry;
-    RtlInitUnicodeString(&registry, u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\UBMass98");
+    RtlInitUnicodeString(&registry,
+                         u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\UBMass98");
     NTSTATUS status = entry(&driver_, &registry);
     loaded_ = NT_SUCCESS(status);
     return status;
@@ -65,7 +69,8 @@ IoResult PnpManager::sendPnp(DeviceObject* target, std::uint8_t minor,
     IoStackLocation* next = IoGetNextIrpStackLocation(irp);
     next->majorFunction = IRP_MJ_PNP;
     next->minorFunction = minor;
-    if (fill) fill(*next);
+    if (fill)
+        fill(*next);
     return sendAndWait(top, irp);
 }
 
@@ -101,7 +106,8 @@ NTSTATUS PnpManager::start(DeviceNode& node) {
 
 DeviceNode& PnpManager::plug(std::shared_ptr<UsbDeviceModel> model) {
     DeviceNode& node = attachAndAdd(std::move(model));
-    if (NT_SUCCESS(node.addStatus) && NT_SUCCESS(start(node))) enumerateChildren(node);
+    if (NT_SUCCESS(node.addStatus) && NT_SUCCESS(start(node)))
+        enumerateChildren(node);
     return node;
 }
 
@@ -109,10 +115,12 @@ NTSTATUS PnpManager::enumerateChildren(DeviceNode& node) {
     IoResult result = sendPnp(node.pdo, IRP_MN_QUERY_DEVICE_RELATIONS, [](IoStackLocation& s) {
         s.parameters.queryDeviceRelations.type = BusRelations;
     });
-    if (!NT_SUCCESS(result.status) || result.information == 0) return result.status;
+    if (!NT_SUCCESS(result.status) || result.information == 0)
+        return result.status;
     auto* relations = reinterpret_cast<DeviceRelations*>(result.information);
     // Never read past what the driver allocated, whatever count it wrote.
-    std::size_t room = (kernel_.poolBlockSize(relations) - offsetof(DeviceRelations, objects)) / sizeof(DeviceObject*);
+    std::size_t room = (kernel_.poolBlockSize(relations) - offsetof(DeviceRelations, objects)) /
+                       sizeof(DeviceObject*);
     std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(relations->count, room));
     for (std::uint32_t i = 0; i < count; ++i) {
         DeviceObject* child = relations->objects[i];
@@ -125,14 +133,18 @@ NTSTATUS PnpManager::enumerateChildren(DeviceNode& node) {
         ChildNode entry;
         entry.device = child;
         auto queryId = [&](BusQueryIdType type) {
-            return sendPnp(child, IRP_MN_QUERY_ID, [type](IoStackLocation& s) { s.parameters.queryId.idType = type; });
+            return sendPnp(child, IRP_MN_QUERY_ID,
+                           [type](IoStackLocation& s) { s.parameters.queryId.idType = type; });
         };
         IoResult id = queryId(BusQueryDeviceID);
-        if (NT_SUCCESS(id.status)) entry.deviceId = takeString(id.information);
+        if (NT_SUCCESS(id.status))
+            entry.deviceId = takeString(id.information);
         IoResult hardware = queryId(BusQueryHardwareIDs);
-        if (NT_SUCCESS(hardware.status)) entry.hardwareIds = takeStringList(hardware.information);
+        if (NT_SUCCESS(hardware.status))
+            entry.hardwareIds = takeStringList(hardware.information);
         IoResult instance = queryId(BusQueryInstanceID);
-        if (NT_SUCCESS(instance.status)) entry.instanceId = takeString(instance.information);
+        if (NT_SUCCESS(instance.status))
+            entry.instanceId = takeString(instance.information);
         IoResult bus = sendPnp(child, IRP_MN_QUERY_BUS_INFORMATION);
         if (NT_SUCCESS(bus.status) && bus.information != 0) {
             auto* info = reinterpret_cast<PnpBusInformation*>(bus.information);
@@ -156,7 +168,8 @@ NTSTATUS PnpManager::removeChild(DeviceNode& node, std::size_t index) {
 }
 
 void PnpManager::forgetChildren(DeviceNode& node) {
-    while (!node.children.empty()) removeChild(node, node.children.size() - 1);
+    while (!node.children.empty())
+        removeChild(node, node.children.size() - 1);
 }
 
 NTSTATUS PnpManager::remove(DeviceNode& node) {
@@ -186,7 +199,8 @@ void PnpManager::unplug(DeviceNode& node) {
 
 NTSTATUS PnpManager::stop(DeviceNode& node) {
     NTSTATUS status = sendPnp(node.pdo, IRP_MN_QUERY_STOP_DEVICE).status;
-    if (!NT_SUCCESS(status)) return status;
+    if (!NT_SUCCESS(status))
+        return status;
     return sendPnp(node.pdo, IRP_MN_STOP_DEVICE).status;
 }
 
@@ -209,15 +223,17 @@ NTSTATUS PnpManager::close(DeviceObject* target) {
 }
 
 IoResult PnpManager::deviceControl(DeviceObject* target, std::uint32_t code,
-                                   std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
+                                   std::span<const std::uint8_t> input,
+                                   std::span<std::uint8_t> output) {
     DeviceObject* top = IoGetAttachedDevice(target);
     Kevent done;
     KeInitializeEvent(&done, NotificationEvent, false);
     IoStatusBlock status;
-    Irp* irp = IoBuildDeviceIoControlRequest(code, top, input.data(), static_cast<std::uint32_t>(input.size()),
-                                             output.data(), static_cast<std::uint32_t>(output.size()),
-                                             false, &done, &status);
-    if (irp == nullptr) return IoResult{STATUS_INSUFFICIENT_RESOURCES, 0};
+    Irp* irp = IoBuildDeviceIoControlRequest(
+        code, top, input.data(), static_cast<std::uint32_t>(input.size()), output.data(),
+        static_cast<std::uint32_t>(output.size()), false, &done, &status);
+    if (irp == nullptr)
+        return IoResult{STATUS_INSUFFICIENT_RESOURCES, 0};
     if (IoCallDriver(top, irp) == STATUS_PENDING || !done.signaled) {
         KeWaitForSingleObject(&done, Executive, KernelMode, false, nullptr);
     }

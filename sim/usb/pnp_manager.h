@@ -44,7 +44,7 @@ struct IoResult {
 };
 
 class PnpManager {
-public:
+  public:
     PnpManager(vp::wdm::Kernel& kernel, HostController& controller);
     ~PnpManager();
 
@@ -82,7 +82,7 @@ public:
 
     std::vector<std::unique_ptr<DeviceNode>>& nodes() { return nodes_; }
 
-private:
+  private:
     IoResult sendAndWait(vp::wdm::DeviceObject* target, vp::wdm::Irp* irp);
     void forgetChildren(DeviceNode& node);
 

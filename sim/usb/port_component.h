@@ -28,7 +28,7 @@ struct PortRequest {
 };
 
 class PortComponent {
-public:
+  public:
     explicit PortComponent(vp::wdm::Kernel& kernel);
     ~PortComponent();
 
@@ -55,7 +55,7 @@ public:
     static int strayCompletions();
     const std::vector<std::unique_ptr<PortRequest>>& requests() const { return requests_; }
 
-private:
+  private:
     vp::wdm::Kernel& kernel_;
     std::vector<std::unique_ptr<PortRequest>> requests_;
 };

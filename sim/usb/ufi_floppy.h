@@ -14,18 +14,19 @@
 namespace vp::sim::usb {
 
 class UfiFloppy : public UsbDeviceModel {
-public:
+  public:
     UfiFloppy();
 
     MemoryDisk& disk() { return disk_; }
     const std::vector<std::vector<std::uint8_t>>& commands() const { return commands_; }
 
-protected:
-    TransferResult classOrVendorRequest(const SetupPacket& setup, std::span<std::uint8_t> data) override;
+  protected:
+    TransferResult classOrVendorRequest(const SetupPacket& setup,
+                                        std::span<std::uint8_t> data) override;
     TransferResult onBulkIn(std::uint8_t endpoint, std::span<std::uint8_t> room) override;
     TransferResult onBulkOut(std::uint8_t endpoint, std::span<const std::uint8_t> data) override;
 
-private:
+  private:
     MemoryDisk disk_;
     std::vector<std::vector<std::uint8_t>> commands_;
     std::vector<std::uint8_t> pendingIn_;

@@ -20,7 +20,8 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 
 std::size_t copyInto(std::span<std::uint8_t> room, std::span<const std::uint8_t> source) {
     std::size_t n = std::min(room.size(), source.size());
-    if (n > 0) std::memcpy(room.data(), source.data(), n);
+    if (n > 0)
+        std::memcpy(room.data(), source.data(), n);
     return n;
 }
 
@@ -35,9 +36,10 @@ std::vector<std::uint8_t> buildDeviceDescriptor(const DeviceIdentity& identity) 
     return d;
 }
 
-std::vector<std::uint8_t> buildConfigurationDescriptor(const std::vector<InterfaceSpec>& interfaces) {
-    std::vector<std::uint8_t> c = {9, 2, 0, 0, static_cast<std::uint8_t>(interfaces.size()), 1, 0,
-                                   0x80, 50};
+std::vector<std::uint8_t> buildConfigurationDescriptor(
+    const std::vector<InterfaceSpec>& interfaces) {
+    std::vector<std::uint8_t> c = {9, 2, 0,    0, static_cast<std::uint8_t>(interfaces.size()),
+                                   1, 0, 0x80, 50};
     std::uint8_t number = 0;
     for (const auto& i : interfaces) {
         c.insert(c.end(), {9, 4, number++, 0, static_cast<std::uint8_t>(i.endpoints.size()),
@@ -56,7 +58,8 @@ std::vector<std::uint8_t> buildConfigurationDescriptor(const std::vector<Interfa
 std::vector<std::uint8_t> buildStringDescriptor(const std::u16string& text) {
     std::size_t characters = std::min<std::size_t>(text.size(), 126);
     std::vector<std::uint8_t> s = {static_cast<std::uint8_t>(2 + 2 * characters), 3};
-    for (std::size_t i = 0; i < characters; ++i) put16(s, text[i]);
+    for (std::size_t i = 0; i < characters; ++i)
+        put16(s, text[i]);
     return s;
 }
 
@@ -74,7 +77,8 @@ std::vector<std::uint8_t> UsbDeviceModel::configurationDescriptor() const {
     // A long configuration: vendor descriptors of up to 255 bytes each.
     for (std::uint32_t left = faults_.extraConfigurationBytes; left >= 2;) {
         std::uint32_t length = std::min<std::uint32_t>(left, 255);
-        if (left - length == 1) --length;  // never leave a single byte behind
+        if (left - length == 1)
+            --length;  // never leave a single byte behind
         c.push_back(static_cast<std::uint8_t>(length));
         c.push_back(kVendorDescriptorType);
         c.insert(c.end(), length - 2, 0x5A);
@@ -86,8 +90,10 @@ std::vector<std::uint8_t> UsbDeviceModel::configurationDescriptor() const {
 }
 
 TransferResult UsbDeviceModel::control(const SetupPacket& setup, std::span<std::uint8_t> data) {
-    if (faults_.silentControl) return TransferResult::silent();
-    if ((setup.requestType & 0x60) == 0) return standardRequest(setup, data);
+    if (faults_.silentControl)
+        return TransferResult::silent();
+    if ((setup.requestType & 0x60) == 0)
+        return standardRequest(setup, data);
     return classOrVendorRequest(setup, data);
 }
 
@@ -97,9 +103,12 @@ TransferResult UsbDeviceModel::classOrVendorRequest(const SetupPacket&, std::spa
 
 std::optional<std::vector<std::uint8_t>> UsbDeviceModel::descriptorBytes(std::uint8_t type,
                                                                          std::uint8_t index) const {
-    if (type == 1) return deviceDescriptor_;
-    if (type == 2) return configurationDescriptor();
-    if (type != 3) return std::nullopt;
+    if (type == 1)
+        return deviceDescriptor_;
+    if (type == 2)
+        return configurationDescriptor();
+    if (type != 3)
+        return std::nullopt;
     switch (index) {
         case 0:
             return std::vector<std::uint8_t>{4, 3, 0x09, 0x04};
@@ -114,14 +123,17 @@ std::optional<std::vector<std::uint8_t>> UsbDeviceModel::descriptorBytes(std::ui
     }
 }
 
-TransferResult UsbDeviceModel::getDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data) {
+TransferResult UsbDeviceModel::getDescriptor(const SetupPacket& setup,
+                                             std::span<std::uint8_t> data) {
     auto bytes = descriptorBytes(static_cast<std::uint8_t>(setup.value >> 8),
                                  static_cast<std::uint8_t>(setup.value));
-    if (!bytes) return TransferResult::stall();
+    if (!bytes)
+        return TransferResult::stall();
     return TransferResult::done(copyInto(data, *bytes));
 }
 
-TransferResult UsbDeviceModel::standardRequest(const SetupPacket& setup, std::span<std::uint8_t> data) {
+TransferResult UsbDeviceModel::standardRequest(const SetupPacket& setup,
+                                               std::span<std::uint8_t> data) {
     switch (setup.request) {
         case kGetDescriptor:
             return getDescriptor(setup, data);
@@ -145,7 +157,8 @@ TransferResult UsbDeviceModel::standardRequest(const SetupPacket& setup, std::sp
             return TransferResult::done(0);
         case kGetStatus: {
             std::uint8_t status[2] = {0, 0};
-            if ((setup.requestType & 0x1F) == 2) status[0] = halted(static_cast<std::uint8_t>(setup.index));
+            if ((setup.requestType & 0x1F) == 2)
+                status[0] = halted(static_cast<std::uint8_t>(setup.index));
             return TransferResult::done(copyInto(data, status));
         }
         default:
@@ -159,11 +172,14 @@ void UsbDeviceModel::clearHalt(std::uint8_t endpoint) {
 }
 
 TransferResult UsbDeviceModel::bulkIn(std::uint8_t endpoint, std::span<std::uint8_t> room) {
-    if (faults_.silentBulk) return TransferResult::silent();
-    if (halted(endpoint)) return TransferResult::stall();
+    if (faults_.silentBulk)
+        return TransferResult::silent();
+    if (halted(endpoint))
+        return TransferResult::stall();
     auto stall = faults_.stallNext.find(endpoint);
     if (stall != faults_.stallNext.end() && stall->second > 0) {
-        if (--stall->second == 0) faults_.stallNext.erase(stall);
+        if (--stall->second == 0)
+            faults_.stallNext.erase(stall);
         haltEndpoint(endpoint);
         return TransferResult::stall();
     }
@@ -179,11 +195,14 @@ TransferResult UsbDeviceModel::bulkIn(std::uint8_t endpoint, std::span<std::uint
 }
 
 TransferResult UsbDeviceModel::bulkOut(std::uint8_t endpoint, std::span<const std::uint8_t> data) {
-    if (faults_.silentBulk) return TransferResult::silent();
-    if (halted(endpoint)) return TransferResult::stall();
+    if (faults_.silentBulk)
+        return TransferResult::silent();
+    if (halted(endpoint))
+        return TransferResult::stall();
     auto stall = faults_.stallNext.find(endpoint);
     if (stall != faults_.stallNext.end() && stall->second > 0) {
-        if (--stall->second == 0) faults_.stallNext.erase(stall);
+        if (--stall->second == 0)
+            faults_.stallNext.erase(stall);
         haltEndpoint(endpoint);
         return TransferResult::stall();
     }

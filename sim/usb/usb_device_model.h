@@ -38,12 +38,12 @@ struct TransferResult {
 };
 
 struct Faults {
-    bool silentBulk = false;             // no bulk or interrupt transfer is ever answered
-    bool silentControl = false;          // no control request is ever answered
+    bool silentBulk = false;                // no bulk or interrupt transfer is ever answered
+    bool silentControl = false;             // no control request is ever answered
     std::map<std::uint8_t, int> stallNext;  // endpoint -> how many next transfers stall
     std::uint32_t shortenNextDataIn = 0;    // the next bulk-in answer comes this many bytes short
     std::optional<std::u16string> productString;  // string descriptor 2 instead of the real one
-    std::uint32_t extraConfigurationBytes = 0;     // vendor descriptors appended to the configuration
+    std::uint32_t extraConfigurationBytes = 0;  // vendor descriptors appended to the configuration
 };
 
 struct DeviceIdentity {
@@ -70,11 +70,12 @@ struct InterfaceSpec {
 
 // The wire bytes of a device and a one-configuration descriptor set.
 std::vector<std::uint8_t> buildDeviceDescriptor(const DeviceIdentity& identity);
-std::vector<std::uint8_t> buildConfigurationDescriptor(const std::vector<InterfaceSpec>& interfaces);
+std::vector<std::uint8_t> buildConfigurationDescriptor(
+    const std::vector<InterfaceSpec>& interfaces);
 std::vector<std::uint8_t> buildStringDescriptor(const std::u16string& text);
 
 class UsbDeviceModel {
-public:
+  public:
     UsbDeviceModel(DeviceIdentity identity, std::vector<InterfaceSpec> interfaces);
     virtual ~UsbDeviceModel() = default;
 
@@ -95,7 +96,7 @@ public:
     Faults& faults() { return faults_; }
     const DeviceIdentity& identity() const { return identity_; }
 
-protected:
+  protected:
     // The bytes of descriptor `type`/`index`; nothing makes the request stall.
     virtual std::optional<std::vector<std::uint8_t>> descriptorBytes(std::uint8_t type,
                                                                      std::uint8_t index) const;
@@ -109,7 +110,7 @@ protected:
     void haltEndpoint(std::uint8_t endpoint) { halted_.insert(endpoint); }
     void setInterfaces(std::vector<InterfaceSpec> interfaces);
 
-private:
+  private:
     TransferResult standardRequest(const SetupPacket& setup, std::span<std::uint8_t> data);
     TransferResult getDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data);
 

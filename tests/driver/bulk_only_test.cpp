@@ -9,7 +9,7 @@ namespace vp::test {
 namespace {
 
 class BulkOnlyTest : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
         for (std::size_t i = 0; i < disk.contents().size(); ++i) {
@@ -30,7 +30,8 @@ TEST_F(BulkOnlyTest, ReadsAndWritesSectorsThroughTheWrappers) {
 
     std::vector<std::uint8_t> written(2 * 512);
     std::iota(written.begin(), written.end(), std::uint8_t{3});
-    ASSERT_EQ(port.run(device, scsiWrite10(100, 2), written.data(), 1024, VARONUB_FLAG_DATA_OUT), 0u);
+    ASSERT_EQ(port.run(device, scsiWrite10(100, 2), written.data(), 1024, VARONUB_FLAG_DATA_OUT),
+              0u);
     EXPECT_TRUE(std::equal(written.begin(), written.end(), disk.contents().begin() + 100 * 512));
 
     const auto& wrappers = bulkOnly(node).wrappers();
@@ -64,7 +65,9 @@ TEST_F(BulkOnlyTest, StalledDataStageResetsThePipeAndEndsWithoutStatusWrapper) {
     controller.clearLog();
     bulkOnly(node).faults().stallNext[kBulkInEndpoint] = 1;
     std::vector<std::uint8_t> read(512);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), read.data(), 512, VARONUB_FLAG_DATA_IN), 2u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), read.data(), 512, VARONUB_FLAG_DATA_IN),
+        2u);
 
     const auto& log = controller.log();
     ASSERT_EQ(log.size(), 3u);  // command wrapper, stalled data stage, pipe reset
@@ -77,7 +80,9 @@ TEST_F(BulkOnlyTest, StalledDataStageResetsThePipeAndEndsWithoutStatusWrapper) {
     EXPECT_EQ(bulkOnly(node).statusWrappersSent(), 0u);
 
     // The port may retry at once: the next command goes through.
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), read.data(), 512, VARONUB_FLAG_DATA_IN), 0u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), read.data(), 512, VARONUB_FLAG_DATA_IN),
+        0u);
 }
 
 TEST_F(BulkOnlyTest, SilentDeviceIsCancelledAfterAboutFortySeconds) {
@@ -85,7 +90,8 @@ TEST_F(BulkOnlyTest, SilentDeviceIsCancelledAfterAboutFortySeconds) {
     bulkOnly(node).faults().silentBulk = true;
     std::vector<std::uint8_t> read(512);
     std::uint64_t startedAt = kernel.now();
-    PortRequest& request = port.make(node.functionDevice, scsiRead10(0, 1), read.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& request =
+        port.make(node.functionDevice, scsiRead10(0, 1), read.data(), 512, VARONUB_FLAG_DATA_IN);
     port.start(request);
     ASSERT_TRUE(port.wait(request, 120 * kSecond));
     EXPECT_EQ(request.status(), 2u);
@@ -100,13 +106,16 @@ TEST_F(BulkOnlyTest, FailedCommandReportsStatusTwo) {
     std::uint8_t unknown[16] = {0xC7};
     EXPECT_EQ(port.run(node.functionDevice, unknown, nullptr, 0, 0), 2u);
     std::vector<std::uint8_t> beyond(512);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(4000, 1), beyond.data(), 512, VARONUB_FLAG_DATA_IN), 2u);
+    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(4000, 1), beyond.data(), 512,
+                       VARONUB_FLAG_DATA_IN),
+              2u);
 }
 
 TEST_F(BulkOnlyTest, InquiryMovesNoMoreThanItsAllocationLength) {
     DeviceNode& node = plugRecorder(disk);
     std::vector<std::uint8_t> data(96, 0xEE);
-    ASSERT_EQ(port.run(node.functionDevice, scsiInquiry(36), data.data(), 96, VARONUB_FLAG_DATA_IN), 0u);
+    ASSERT_EQ(port.run(node.functionDevice, scsiInquiry(36), data.data(), 96, VARONUB_FLAG_DATA_IN),
+              0u);
     EXPECT_EQ(bulkOnly(node).wrappers().back().dataLength, 36u);
     auto inTransfers = transfersOn(kBulkInEndpoint);
     ASSERT_GE(inTransfers.size(), 2u);
@@ -116,7 +125,9 @@ TEST_F(BulkOnlyTest, InquiryMovesNoMoreThanItsAllocationLength) {
 
     // REQUEST SENSE is capped the same way; a zero allocation moves nothing at all.
     std::vector<std::uint8_t> sense(64, 0xEE);
-    ASSERT_EQ(port.run(node.functionDevice, scsiRequestSense(0), sense.data(), 64, VARONUB_FLAG_DATA_IN), 0u);
+    ASSERT_EQ(
+        port.run(node.functionDevice, scsiRequestSense(0), sense.data(), 64, VARONUB_FLAG_DATA_IN),
+        0u);
     EXPECT_EQ(bulkOnly(node).wrappers().back().dataLength, 0u);
     EXPECT_EQ(sense[0], 0xEE);
 }
@@ -124,8 +135,10 @@ TEST_F(BulkOnlyTest, InquiryMovesNoMoreThanItsAllocationLength) {
 TEST_F(BulkOnlyTest, RequestFromInsideTheHandlerIsAccepted) {
     DeviceNode& node = plugRecorder(disk);
     std::vector<std::uint8_t> first(512), second(512);
-    PortRequest& next = port.make(node.functionDevice, scsiRead10(2, 1), second.data(), 512, VARONUB_FLAG_DATA_IN);
-    PortRequest& request = port.make(node.functionDevice, scsiRead10(1, 1), first.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& next =
+        port.make(node.functionDevice, scsiRead10(2, 1), second.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& request =
+        port.make(node.functionDevice, scsiRead10(1, 1), first.data(), 512, VARONUB_FLAG_DATA_IN);
     request.then = [&](PortRequest&) { port.start(next); };
     port.start(request);
     ASSERT_TRUE(port.wait(next));
@@ -139,7 +152,8 @@ TEST_F(BulkOnlyTest, HandlerRunsAtDispatchFromCompletionsAndAtPassiveAfterAPipeR
     std::vector<std::uint8_t> data(512);
     std::vector<KIRQL> levels;
     auto record = [&](PortRequest&) { levels.push_back(KeGetCurrentIrql()); };
-    PortRequest& normal = port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& normal =
+        port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
     normal.then = record;
     // A port may start requests from DISPATCH_LEVEL, as from a DPC of its own.
     KIRQL old;
@@ -149,7 +163,8 @@ TEST_F(BulkOnlyTest, HandlerRunsAtDispatchFromCompletionsAndAtPassiveAfterAPipeR
     ASSERT_TRUE(port.wait(normal));
 
     bulkOnly(node).faults().stallNext[kBulkInEndpoint] = 1;
-    PortRequest& stalled = port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& stalled =
+        port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
     stalled.then = record;
     port.start(stalled);
     ASSERT_TRUE(port.wait(stalled));
@@ -159,8 +174,10 @@ TEST_F(BulkOnlyTest, HandlerRunsAtDispatchFromCompletionsAndAtPassiveAfterAPipeR
 TEST_F(BulkOnlyTest, SecondRequestWhileOneIsInFlightIsRefused) {
     DeviceNode& node = plugRecorder(disk);
     std::vector<std::uint8_t> a(512), b(512);
-    PortRequest& first = port.make(node.functionDevice, scsiRead10(1, 1), a.data(), 512, VARONUB_FLAG_DATA_IN);
-    PortRequest& second = port.make(node.functionDevice, scsiRead10(2, 1), b.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& first =
+        port.make(node.functionDevice, scsiRead10(1, 1), a.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& second =
+        port.make(node.functionDevice, scsiRead10(2, 1), b.data(), 512, VARONUB_FLAG_DATA_IN);
     port.start(first);
     port.start(second);
     EXPECT_EQ(second.completions, 1);  // refused at once, inside the call
@@ -173,20 +190,24 @@ TEST_F(BulkOnlyTest, OpenApplicationHandleRefusesPortRequestsWithStatusThree) {
     DeviceNode& node = plugRecorder(disk);
     ASSERT_EQ(pnp.open(node.pdo), STATUS_SUCCESS);
     std::vector<std::uint8_t> data(512);
-    PortRequest& refused = port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& refused =
+        port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
     port.start(refused);
     EXPECT_EQ(refused.completions, 1);
     EXPECT_EQ(refused.status(), 3u);
     EXPECT_TRUE(bulkOnly(node).wrappers().empty());
 
     ASSERT_EQ(pnp.close(node.pdo), STATUS_SUCCESS);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 0u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        0u);
 }
 
 TEST_F(BulkOnlyTest, OpeningWhileATransferOwnsTheDeviceIsBusy) {
     DeviceNode& node = plugRecorder(disk);
     std::vector<std::uint8_t> data(512);
-    PortRequest& request = port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& request =
+        port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
     port.start(request);
     EXPECT_EQ(pnp.open(node.pdo), STATUS_DEVICE_BUSY);
     ASSERT_TRUE(port.wait(request));
@@ -206,11 +227,14 @@ TEST_F(BulkOnlyTest, MalformedRequestsAreRefusedBeforeAnythingIsSent) {
         std::uint32_t unit;
     } cases[] = {
         {"no data buffer", nullptr, 512, VARONUB_FLAG_DATA_IN, 0},
-        {"scatter element of no bytes", emptyFirst, 1024, VARONUB_FLAG_DATA_IN | VARONUB_FLAG_SCATTER, 512},
-        {"scatter unit size 0", emptyFirst + 1, 1024, VARONUB_FLAG_DATA_IN | VARONUB_FLAG_SCATTER, 0},
+        {"scatter element of no bytes", emptyFirst, 1024,
+         VARONUB_FLAG_DATA_IN | VARONUB_FLAG_SCATTER, 512},
+        {"scatter unit size 0", emptyFirst + 1, 1024, VARONUB_FLAG_DATA_IN | VARONUB_FLAG_SCATTER,
+         0},
     };
     for (const auto& c : cases) {
-        PortRequest& request = port.make(node.functionDevice, scsiRead10(0, 2), c.data, c.length, c.flags, c.unit);
+        PortRequest& request =
+            port.make(node.functionDevice, scsiRead10(0, 2), c.data, c.length, c.flags, c.unit);
         port.start(request);
         EXPECT_EQ(request.completions, 1) << c.what;
         EXPECT_EQ(request.status(), 3u) << c.what;
@@ -228,7 +252,8 @@ TEST_F(BulkOnlyTest, ShortDataAnswerEndsTheDataStageAndReadsTheStatus) {
               0u);
     EXPECT_EQ(bulkOnly(node).statusWrappersSent(), 1u);
     // The device still works afterwards.
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), a.data(), 512, VARONUB_FLAG_DATA_IN), 0u);
+    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), a.data(), 512, VARONUB_FLAG_DATA_IN),
+              0u);
 }
 
 }  // namespace

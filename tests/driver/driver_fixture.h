@@ -28,20 +28,25 @@ using namespace vp::ubmass;
 constexpr std::uint64_t kSecond = 1'000'000;
 
 class DriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(pnp.loadDriver(DriverEntry), STATUS_SUCCESS); }
 
     void TearDown() override {
         for (auto& node : pnp.nodes()) {
-            if (node->present) pnp.unplug(*node);
+            if (node->present)
+                pnp.unplug(*node);
         }
         kernel.runUntilIdle();
-        for (auto* d : kernel.devices()) ADD_FAILURE() << "device left: " << narrow(d->name);
-        for (auto& b : kernel.poolInUse()) if (b.tag == poolTag("Wdm ")) ADD_FAILURE() << "pool left: " << b.bytes;
+        for (auto* d : kernel.devices())
+            ADD_FAILURE() << "device left: " << narrow(d->name);
+        for (auto& b : kernel.poolInUse())
+            if (b.tag == poolTag("Wdm "))
+                ADD_FAILURE() << "pool left: " << b.bytes;
         EXPECT_EQ(kernel.liveIrps(), 0u);
         EXPECT_EQ(kernel.poolBlocksWithTag(poolTag("Wdm ")), 0u);
         EXPECT_EQ(kernel.liveDeviceObjects(), 0u);
-        for (const auto& request : port.requests()) EXPECT_LE(request->completions, 1);
+        for (const auto& request : port.requests())
+            EXPECT_LE(request->completions, 1);
     }
 
     // A recorder on Bulk-Only with `unit` as its logical unit, started, with the port attached.
@@ -51,7 +56,8 @@ protected:
     }
 
     DeviceNode& plugged(DeviceNode& node) {
-        if (node.functionDevice != nullptr) port.attach(node.functionDevice);
+        if (node.functionDevice != nullptr)
+            port.attach(node.functionDevice);
         return node;
     }
 
@@ -60,7 +66,8 @@ protected:
     std::vector<TransferRecord> transfersOn(std::uint8_t endpoint) const {
         std::vector<TransferRecord> out;
         for (const auto& r : controller.log()) {
-            if (r.function == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER && r.endpoint == endpoint) out.push_back(r);
+            if (r.function == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER && r.endpoint == endpoint)
+                out.push_back(r);
         }
         return out;
     }

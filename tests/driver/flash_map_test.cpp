@@ -16,12 +16,13 @@ TEST(FlashGeometry, PlausibleOnlyWithinTheLimits) {
         std::uint32_t blocks, sectors;
         bool plausible;
     } cases[] = {
-        {512, 32, true},   {511, 32, false},     {4096, 32, true},  {65536, 32, true},
-        {65537, 32, false}, {1024, 33, false},   {1024, 0, false},  {0x80000, 32, false},
+        {512, 32, true},         {511, 32, false},  {4096, 32, true}, {65536, 32, true},
+        {65537, 32, false},      {1024, 33, false}, {1024, 0, false}, {0x80000, 32, false},
         {0x08000001, 32, false},  // the 32-bit product would wrap to a small number
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(plausibleGeometry({c.blocks, c.sectors}), c.plausible) << c.blocks << " x " << c.sectors;
+        EXPECT_EQ(plausibleGeometry({c.blocks, c.sectors}), c.plausible)
+            << c.blocks << " x " << c.sectors;
     }
 }
 
@@ -71,13 +72,13 @@ TEST(PiecePlan, SplitsHeadWholeBlocksAndTail) {
         std::uint32_t first, sectors, s;
         std::uint32_t head, headSectors, tail, wholeBlocks, firstWhole, tailBlock;
     } cases[] = {
-        {0, 8, 8, 0, 0, 0, 1, 0, 1},     // one aligned block
-        {3, 2, 8, 5, 2, 0, 0, 1, 0},     // inside one block
-        {6, 5, 8, 2, 2, 3, 0, 1, 1},     // head and tail only
-        {13, 30, 8, 3, 3, 3, 3, 2, 5},   // head, three whole blocks, tail
-        {16, 20, 8, 0, 0, 4, 2, 2, 4},   // aligned start, tail
-        {5, 3, 8, 3, 3, 0, 0, 1, 1},     // head ending on the block boundary
-        {7, 1, 1, 0, 0, 0, 1, 7, 8},     // one-sector blocks
+        {0, 8, 8, 0, 0, 0, 1, 0, 1},    // one aligned block
+        {3, 2, 8, 5, 2, 0, 0, 1, 0},    // inside one block
+        {6, 5, 8, 2, 2, 3, 0, 1, 1},    // head and tail only
+        {13, 30, 8, 3, 3, 3, 3, 2, 5},  // head, three whole blocks, tail
+        {16, 20, 8, 0, 0, 4, 2, 2, 4},  // aligned start, tail
+        {5, 3, 8, 3, 3, 0, 0, 1, 1},    // head ending on the block boundary
+        {7, 1, 1, 0, 0, 0, 1, 7, 8},    // one-sector blocks
     };
     for (const auto& c : cases) {
         PiecePlan p = planPiece(c.first, c.sectors, c.s);
@@ -91,7 +92,8 @@ TEST(PiecePlan, SplitsHeadWholeBlocksAndTail) {
         if (c.tail) {
             EXPECT_EQ(p.tailBlock, c.tailBlock) << c.first << "+" << c.sectors;
         }
-        EXPECT_EQ(p.headSectors + p.tail + p.wholeBlocks * c.s, c.sectors) << c.first << "+" << c.sectors;
+        EXPECT_EQ(p.headSectors + p.tail + p.wholeBlocks * c.s, c.sectors)
+            << c.first << "+" << c.sectors;
     }
 }
 
@@ -101,13 +103,15 @@ TEST(PiecePlan, StepsOfAWriteReadOldBlocksBeforeWritingThem) {
     std::uint32_t covered = 0;
     for (std::uint32_t i = 0;; ++i) {
         auto step = stepOfPiece(p, true, i);
-        if (!step) break;
+        if (!step)
+            break;
         kinds.push_back(step->kind);
         covered += step->coveredSectors;
     }
-    EXPECT_EQ(kinds, (std::vector<StepKind>{StepKind::ReadOldHead, StepKind::ReadOldTail, StepKind::WriteHead,
-                                            StepKind::WriteTail, StepKind::WriteWhole, StepKind::WriteWhole,
-                                            StepKind::WriteWhole}));
+    EXPECT_EQ(kinds,
+              (std::vector<StepKind>{StepKind::ReadOldHead, StepKind::ReadOldTail,
+                                     StepKind::WriteHead, StepKind::WriteTail, StepKind::WriteWhole,
+                                     StepKind::WriteWhole, StepKind::WriteWhole}));
     EXPECT_EQ(covered, 30u);
     auto read = stepOfPiece(p, false, 2);
     ASSERT_TRUE(read);

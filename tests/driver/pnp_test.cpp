@@ -6,7 +6,7 @@ namespace vp::test {
 namespace {
 
 class PnpTest : public DriverTest {
-protected:
+  protected:
     MemoryDisk disk{64};
 };
 
@@ -76,7 +76,9 @@ TEST_F(PnpTest, EleventhFunctionDeviceFindsNoSlotAndItsChildFallsBackToZero) {
     EXPECT_EQ(port.enumerate().size(), 11u);
     // It works like any other.
     std::vector<std::uint8_t> data(512);
-    EXPECT_EQ(port.run(eleventh.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 0u);
+    EXPECT_EQ(
+        port.run(eleventh.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        0u);
 
     // A slot freed by a removal is taken by the next device.
     ASSERT_EQ(pnp.remove(*pnp.nodes()[3]), STATUS_SUCCESS);
@@ -111,7 +113,8 @@ TEST_F(PnpTest, ChildRemovedAloneIsMadeAgainAtTheNextQuery) {
 TEST_F(PnpTest, QueryRemoveWaitsForTheTransferInFlight) {
     DeviceNode& node = plugRecorder(disk);
     std::vector<std::uint8_t> data(512);
-    PortRequest& request = port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& request =
+        port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
     port.start(request);
     EXPECT_EQ(request.completions, 0);
     ASSERT_EQ(pnp.remove(node), STATUS_SUCCESS);
@@ -124,7 +127,8 @@ TEST_F(PnpTest, SurpriseRemovalEndsTheTransferInFlight) {
     DeviceNode& node = plugRecorder(disk);
     bulkOnly(node).faults().silentBulk = true;
     std::vector<std::uint8_t> data(512);
-    PortRequest& request = port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& request =
+        port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
     port.start(request);
     kernel.advance(5 * kSecond);
     pnp.unplug(node);
@@ -138,12 +142,16 @@ TEST_F(PnpTest, StopUnconfiguresAndRestartConfiguresAgain) {
     EXPECT_EQ(bulkOnly(node).configuration(), 0);
     EXPECT_TRUE(kernel.enabledInterfaces(kInterfaceClass1).empty());
     std::vector<std::uint8_t> data(512);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 3u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        3u);
 
     ASSERT_EQ(pnp.start(node), STATUS_SUCCESS);
     EXPECT_EQ(bulkOnly(node).configuration(), 1);
     EXPECT_EQ(kernel.enabledInterfaces(kInterfaceClass1).size(), 1u);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 0u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        0u);
 }
 
 TEST_F(PnpTest, SleepAndWakeMoveTheDeviceBetweenD3AndD0) {
@@ -158,9 +166,11 @@ TEST_F(PnpTest, SleepAndWakeMoveTheDeviceBetweenD3AndD0) {
               STATUS_INVALID_DEVICE_STATE);
     // The child answers power itself.
     DeviceObject* child = node.children.at(0).device;
-    EXPECT_EQ(pnp.sendPower(child, IRP_MN_SET_POWER, DevicePowerStateType, PowerState::ofDevice(PowerDeviceD3)),
+    EXPECT_EQ(pnp.sendPower(child, IRP_MN_SET_POWER, DevicePowerStateType,
+                            PowerState::ofDevice(PowerDeviceD3)),
               STATUS_SUCCESS);
-    EXPECT_EQ(pnp.sendPower(child, IRP_MN_WAIT_WAKE, SystemPowerStateType, PowerState::ofSystem(PowerSystemSleeping1)),
+    EXPECT_EQ(pnp.sendPower(child, IRP_MN_WAIT_WAKE, SystemPowerStateType,
+                            PowerState::ofSystem(PowerSystemSleeping1)),
               STATUS_NOT_SUPPORTED);
     EXPECT_EQ(pnp.sendPower(child, IRP_MN_SET_POWER, static_cast<PowerStateType>(7), PowerState{}),
               STATUS_INVALID_PARAMETER);
@@ -168,15 +178,18 @@ TEST_F(PnpTest, SleepAndWakeMoveTheDeviceBetweenD3AndD0) {
 
 TEST_F(PnpTest, WaitWakeIsArmedBelowD0AndEndsWhenTheDeviceWakes) {
     DeviceNode& node = plugRecorder(disk);
-    ASSERT_EQ(pnp.sendPower(node.pdo, IRP_MN_SET_POWER, DevicePowerStateType, PowerState::ofDevice(PowerDeviceD2)),
+    ASSERT_EQ(pnp.sendPower(node.pdo, IRP_MN_SET_POWER, DevicePowerStateType,
+                            PowerState::ofDevice(PowerDeviceD2)),
               STATUS_SUCCESS);
     EXPECT_EQ(controller.powerStateOf(node.pdo), PowerDeviceD2);
     // The bus reports a wake one second later; until then the request waits in the driver.
     kernel.schedule(kSecond, [&] { controller.signalWake(node.pdo); });
-    EXPECT_EQ(pnp.sendPower(node.pdo, IRP_MN_WAIT_WAKE, SystemPowerStateType, PowerState::ofSystem(PowerSystemSleeping3)),
+    EXPECT_EQ(pnp.sendPower(node.pdo, IRP_MN_WAIT_WAKE, SystemPowerStateType,
+                            PowerState::ofSystem(PowerSystemSleeping3)),
               STATUS_SUCCESS);
     EXPECT_GE(kernel.now(), kSecond);
-    ASSERT_EQ(pnp.sendPower(node.pdo, IRP_MN_SET_POWER, DevicePowerStateType, PowerState::ofDevice(PowerDeviceD0)),
+    ASSERT_EQ(pnp.sendPower(node.pdo, IRP_MN_SET_POWER, DevicePowerStateType,
+                            PowerState::ofDevice(PowerDeviceD0)),
               STATUS_SUCCESS);
     EXPECT_EQ(controller.powerStateOf(node.pdo), PowerDeviceD0);
 }
@@ -187,7 +200,9 @@ TEST_F(PnpTest, RequestsToAStartFailureAreRefused) {
     DeviceNode& node = plugged(pnp.plug(model));
     EXPECT_EQ(node.startStatus, STATUS_INSUFFICIENT_RESOURCES);
     std::vector<std::uint8_t> data(512);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 3u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        3u);
 }
 
 TEST_F(PnpTest, StartChecksIdentityAndReadsLongConfigurationsTwice) {
@@ -213,7 +228,8 @@ TEST_F(PnpTest, StartChecksIdentityAndReadsLongConfigurationsTwice) {
         EXPECT_EQ(node.startStatus, c.expected) << c.what;
         std::vector<std::uint32_t> asked;
         for (const auto& r : controller.log()) {
-            if (r.function == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE && r.descriptorType == 2) asked.push_back(r.asked);
+            if (r.function == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE && r.descriptorType == 2)
+                asked.push_back(r.asked);
         }
         ASSERT_EQ(asked.size(), c.configurationReads) << c.what;
         EXPECT_EQ(asked[0], 521u) << c.what;
@@ -235,8 +251,10 @@ TEST_F(PnpTest, DevicesWithoutAUsableInterfaceFailToStart) {
             setInterfaces({InterfaceSpec{8, 6, 0x50, {{0x81, 2, 64, 0}}}});
         }
     };
-    EXPECT_EQ(pnp.plug(std::make_shared<NoStorage>(disk)).startStatus, STATUS_INSUFFICIENT_RESOURCES);
-    EXPECT_EQ(pnp.plug(std::make_shared<OnlyOneBulkPipe>(disk)).startStatus, STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(pnp.plug(std::make_shared<NoStorage>(disk)).startStatus,
+              STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_EQ(pnp.plug(std::make_shared<OnlyOneBulkPipe>(disk)).startStatus,
+              STATUS_INSUFFICIENT_RESOURCES);
 }
 
 TEST_F(PnpTest, DeviceSilentDuringStartFailsInsteadOfHanging) {

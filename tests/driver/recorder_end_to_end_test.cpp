@@ -16,11 +16,12 @@ constexpr std::uint32_t kDirectoryAddress = 0xFF00;
 constexpr std::uint16_t kDirectoryBlocks = 4;
 
 class RecorderEndToEndTest : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
         folder = std::filesystem::temp_directory_path() /
-                 ("ubmass98-recorder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ("ubmass98-recorder-" +
+                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         vp::sim::RecorderState state;
@@ -53,8 +54,8 @@ TEST_F(RecorderEndToEndTest, DirectoryReadThroughBulkOnlyMatchesWhatTheEmulatorS
     EXPECT_EQ(std::string(inquiry.begin() + 8, inquiry.begin() + 16), "Vortane ");
 
     std::array<std::uint8_t, 2048> throughDriver{};
-    ASSERT_EQ(port.run(device, scsiRead10(kDirectoryAddress, kDirectoryBlocks), throughDriver.data(), 2048,
-                       VARONUB_FLAG_DATA_IN),
+    ASSERT_EQ(port.run(device, scsiRead10(kDirectoryAddress, kDirectoryBlocks),
+                       throughDriver.data(), 2048, VARONUB_FLAG_DATA_IN),
               0u);
 
     std::array<std::uint8_t, 2048> direct{};

@@ -8,7 +8,7 @@ namespace vp::test {
 namespace {
 
 class UfiTest : public DriverTest {
-protected:
+  protected:
     DeviceNode& plugFloppy() {
         floppy = std::make_shared<UfiFloppy>();
         return plugged(pnp.plug(floppy));
@@ -23,9 +23,13 @@ TEST_F(UfiTest, CommandGoesAsClassRequestAndDataOnTheBulkPipes) {
     EXPECT_TRUE(kernel.enabledInterfaces(kInterfaceClass1).empty());
     std::vector<std::uint8_t> written(3 * 512);
     std::iota(written.begin(), written.end(), std::uint8_t{1});
-    ASSERT_EQ(port.run(node.functionDevice, scsiWrite10(17, 3), written.data(), 1536, VARONUB_FLAG_DATA_OUT), 0u);
+    ASSERT_EQ(port.run(node.functionDevice, scsiWrite10(17, 3), written.data(), 1536,
+                       VARONUB_FLAG_DATA_OUT),
+              0u);
     std::vector<std::uint8_t> back(3 * 512);
-    ASSERT_EQ(port.run(node.functionDevice, scsiRead10(17, 3), back.data(), 1536, VARONUB_FLAG_DATA_IN), 0u);
+    ASSERT_EQ(
+        port.run(node.functionDevice, scsiRead10(17, 3), back.data(), 1536, VARONUB_FLAG_DATA_IN),
+        0u);
     EXPECT_EQ(back, written);
     ASSERT_EQ(floppy->commands().size(), 2u);
     EXPECT_EQ(floppy->commands()[1][0], 0x28);
@@ -38,16 +42,22 @@ TEST_F(UfiTest, StalledDataStageResetsTheDataPipe) {
     DeviceNode& node = plugFloppy();
     floppy->faults().stallNext[kBulkInEndpoint] = 1;
     std::vector<std::uint8_t> data(512);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 2u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        2u);
     EXPECT_EQ(controller.log().back().function, URB_FUNCTION_RESET_PIPE);
     EXPECT_EQ(controller.log().back().endpoint, kBulkInEndpoint);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 0u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        0u);
 }
 
 // A floppy that refuses one vendor-specific opcode by stalling the command stage.
 struct RefusingFloppy : UfiFloppy {
-    TransferResult classOrVendorRequest(const SetupPacket& setup, std::span<std::uint8_t> data) override {
-        if (!data.empty() && data[0] == 0xC1) return TransferResult::stall();
+    TransferResult classOrVendorRequest(const SetupPacket& setup,
+                                        std::span<std::uint8_t> data) override {
+        if (!data.empty() && data[0] == 0xC1)
+            return TransferResult::stall();
         return UfiFloppy::classOrVendorRequest(setup, data);
     }
 };
@@ -66,8 +76,10 @@ TEST_F(UfiTest, RefusedCommandEndsWithStatusTwoWithoutReset) {
 TEST_F(UfiTest, SecondRequestWhileBusyGetsDeviceBusy) {
     DeviceNode& node = plugFloppy();
     std::vector<std::uint8_t> a(512), b(512);
-    PortRequest& first = port.make(node.functionDevice, scsiRead10(0, 1), a.data(), 512, VARONUB_FLAG_DATA_IN);
-    PortRequest& second = port.make(node.functionDevice, scsiRead10(1, 1), b.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& first =
+        port.make(node.functionDevice, scsiRead10(0, 1), a.data(), 512, VARONUB_FLAG_DATA_IN);
+    PortRequest& second =
+        port.make(node.functionDevice, scsiRead10(1, 1), b.data(), 512, VARONUB_FLAG_DATA_IN);
     port.start(first);
     port.start(second);
     EXPECT_EQ(second.completions, 1);

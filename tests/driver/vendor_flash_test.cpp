@@ -10,8 +10,9 @@ namespace vp::test {
 namespace {
 
 class VendorFlashTest : public DriverTest {
-protected:
-    DeviceNode& plugFlash(NandGeometry geometry, std::set<std::uint32_t> bad, std::int64_t table = -1) {
+  protected:
+    DeviceNode& plugFlash(NandGeometry geometry, std::set<std::uint32_t> bad,
+                          std::int64_t table = -1) {
         flash = std::make_shared<NandFlashDevice>(geometry, std::move(bad), table);
         return plugged(pnp.plug(flash));
     }
@@ -19,7 +20,8 @@ protected:
     std::vector<std::uint8_t> pattern(std::size_t bytes, unsigned seed) {
         std::vector<std::uint8_t> data(bytes);
         std::mt19937 random(seed);
-        for (auto& b : data) b = static_cast<std::uint8_t>(random());
+        for (auto& b : data)
+            b = static_cast<std::uint8_t>(random());
         return data;
     }
 
@@ -30,9 +32,11 @@ TEST_F(VendorFlashTest, StartFindsTheTableAndReportsTheGoodCapacity) {
     DeviceNode& node = plugFlash({1024, 8}, {3, 500, 1000});
     ASSERT_EQ(node.startStatus, STATUS_SUCCESS);
     std::uint8_t capacity[8];
-    ASSERT_EQ(port.run(node.functionDevice, scsiReadCapacity(), capacity, 8, VARONUB_FLAG_DATA_IN), 0u);
+    ASSERT_EQ(port.run(node.functionDevice, scsiReadCapacity(), capacity, 8, VARONUB_FLAG_DATA_IN),
+              0u);
     // 1024 blocks less three bad ones and the table's own block.
-    std::uint32_t last = std::uint32_t{capacity[0]} << 24 | capacity[1] << 16 | capacity[2] << 8 | capacity[3];
+    std::uint32_t last =
+        std::uint32_t{capacity[0]} << 24 | capacity[1] << 16 | capacity[2] << 8 | capacity[3];
     EXPECT_EQ(last, 1020u * 8 - 1);
     EXPECT_EQ(capacity[6], 0x02);  // 512-byte blocks
     // Nothing was written at start; the table search read the last block only.
@@ -53,13 +57,16 @@ TEST_F(VendorFlashTest, ImplausibleGeometriesAndMissingTablesFailTheStart) {
         {"table in the 255th block from the end", {1024, 2}, 1024 - 255, STATUS_SUCCESS},
     };
     for (const auto& c : cases) {
-        auto device = std::make_shared<NandFlashDevice>(NandGeometry{c.geometry.blocks ? c.geometry.blocks : 1,
-                                                                     c.geometry.sectorsPerBlock ? c.geometry.sectorsPerBlock : 1},
-                                                        std::set<std::uint32_t>{}, c.tableBlock);
+        auto device = std::make_shared<NandFlashDevice>(
+            NandGeometry{c.geometry.blocks ? c.geometry.blocks : 1,
+                         c.geometry.sectorsPerBlock ? c.geometry.sectorsPerBlock : 1},
+            std::set<std::uint32_t>{}, c.tableBlock);
         // The device reports the geometry under test, whatever its storage.
         std::uint8_t* info = device->deviceInformation().data();
-        for (int i = 0; i < 4; ++i) info[11 + i] = static_cast<std::uint8_t>(c.geometry.blocks >> (8 * i));
-        for (int i = 0; i < 4; ++i) info[15 + i] = static_cast<std::uint8_t>(c.geometry.sectorsPerBlock >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            info[11 + i] = static_cast<std::uint8_t>(c.geometry.blocks >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            info[15 + i] = static_cast<std::uint8_t>(c.geometry.sectorsPerBlock >> (8 * i));
         DeviceNode& node = pnp.plug(device);
         EXPECT_EQ(node.startStatus, c.expected) << c.what;
         pnp.unplug(node);
@@ -68,11 +75,14 @@ TEST_F(VendorFlashTest, ImplausibleGeometriesAndMissingTablesFailTheStart) {
 
 TEST_F(VendorFlashTest, GeometryProductOverflowingThirtyTwoBitsIsRefused) {
     // 0x80000 blocks of 32 sectors: 2^33 bytes, which a 32-bit product would wrap to 0.
-    auto device = std::make_shared<NandFlashDevice>(NandGeometry{1024, 8}, std::set<std::uint32_t>{});
+    auto device =
+        std::make_shared<NandFlashDevice>(NandGeometry{1024, 8}, std::set<std::uint32_t>{});
     std::uint8_t* info = device->deviceInformation().data();
     const std::uint32_t blocks = 0x80000, sectors = 32;
-    for (int i = 0; i < 4; ++i) info[11 + i] = static_cast<std::uint8_t>(blocks >> (8 * i));
-    for (int i = 0; i < 4; ++i) info[15 + i] = static_cast<std::uint8_t>(sectors >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        info[11 + i] = static_cast<std::uint8_t>(blocks >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        info[15 + i] = static_cast<std::uint8_t>(sectors >> (8 * i));
     EXPECT_EQ(pnp.plug(device).startStatus, STATUS_DEVICE_DATA_ERROR);
 }
 
@@ -94,7 +104,8 @@ TEST_F(VendorFlashTest, WritesAndReadsAcrossBadBlocksWithUnalignedHeadsAndTails)
         {21, 1},   // a single sector
         {70, 43},  // long run over several mapped-away blocks
     };
-    std::vector<std::uint8_t> image(600 * 8 * 512, 0xFF);  // what the disk should hold, by logical sector
+    std::vector<std::uint8_t> image(600 * 8 * 512,
+                                    0xFF);  // what the disk should hold, by logical sector
     unsigned seed = 1;
     for (const auto& run : runs) {
         auto data = pattern(run.sectors * 512u, seed++);
@@ -113,8 +124,8 @@ TEST_F(VendorFlashTest, WritesAndReadsAcrossBadBlocksWithUnalignedHeadsAndTails)
             << "read at " << run.first;
     }
     std::vector<std::uint8_t> all(120 * 512);
-    ASSERT_EQ(port.run(node.functionDevice, scsiRead10(0, 120), all.data(), static_cast<std::uint32_t>(all.size()),
-                       VARONUB_FLAG_DATA_IN),
+    ASSERT_EQ(port.run(node.functionDevice, scsiRead10(0, 120), all.data(),
+                       static_cast<std::uint32_t>(all.size()), VARONUB_FLAG_DATA_IN),
               0u);
     EXPECT_EQ(0, std::memcmp(all.data(), image.data(), all.size()));
     EXPECT_EQ(flash->badBlockWrites(), 0u);
@@ -126,7 +137,8 @@ TEST_F(VendorFlashTest, ScatteredWritesAreGatheredAndScatteredReadsGoElementByEl
     DeviceNode& node = plugFlash({600, 4}, {7, 8});
     auto data = pattern(40 * 512, 9);
     // Elements of 3, 17, 20 sectors: a write of 40 sectors is gathered 128 at a time.
-    VaronUbScatterElement out[3] = {{3, data.data()}, {17, data.data() + 3 * 512}, {20, data.data() + 20 * 512}};
+    VaronUbScatterElement out[3] = {
+        {3, data.data()}, {17, data.data() + 3 * 512}, {20, data.data() + 20 * 512}};
     ASSERT_EQ(port.run(node.functionDevice, scsiWrite10(5, 40), out, 40 * 512,
                        VARONUB_FLAG_DATA_OUT | VARONUB_FLAG_SCATTER),
               0u);
@@ -146,7 +158,11 @@ TEST_F(VendorFlashTest, DriverAnswersTheCommandSetItself) {
     ASSERT_EQ(port.run(device, scsiInquiry(96), inquiry.data(), 96, VARONUB_FLAG_DATA_IN), 0u);
     EXPECT_EQ(inquiry[1], 0x80);
     EXPECT_EQ(inquiry[4], 31);
-    EXPECT_EQ(std::memcmp(inquiry.data() + 8, "Varon\0\0\0Uniblok\0\0\0\0\0\0\0\0\0" "1.00", 28), 0);
+    EXPECT_EQ(std::memcmp(inquiry.data() + 8,
+                          "Varon\0\0\0Uniblok\0\0\0\0\0\0\0\0\0"
+                          "1.00",
+                          28),
+              0);
     EXPECT_EQ(inquiry[36], 0xEE);
 
     std::uint8_t small[4];
@@ -173,11 +189,18 @@ TEST_F(VendorFlashTest, TransfersBeyondTheCapacityOrTheBufferAreRefused) {
     DeviceNode& node = plugFlash({1024, 8}, {});
     std::vector<std::uint8_t> data(4 * 512);
     // The last logical sector is (1024 - 1) * 8 - 1: the table block is not a data block.
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(1023 * 8 - 1, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 0u);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(1023 * 8, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 2u);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 4), data.data(), 1024, VARONUB_FLAG_DATA_IN), 2u);
+    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(1023 * 8 - 1, 1), data.data(), 512,
+                       VARONUB_FLAG_DATA_IN),
+              0u);
+    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(1023 * 8, 1), data.data(), 512,
+                       VARONUB_FLAG_DATA_IN),
+              2u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 4), data.data(), 1024, VARONUB_FLAG_DATA_IN),
+        2u);
     std::uint8_t sense[18];
-    ASSERT_EQ(port.run(node.functionDevice, scsiRequestSense(18), sense, 18, VARONUB_FLAG_DATA_IN), 0u);
+    ASSERT_EQ(port.run(node.functionDevice, scsiRequestSense(18), sense, 18, VARONUB_FLAG_DATA_IN),
+              0u);
     EXPECT_EQ(sense[2], 5);
     EXPECT_EQ(sense[12], 0x24);
 }
@@ -186,14 +209,19 @@ TEST_F(VendorFlashTest, StalledBlockReadSetsReadSenseAndResetsThePipe) {
     DeviceNode& node = plugFlash({1024, 8}, {});
     flash->faults().stallNext[kBulkInEndpoint] = 1;
     std::vector<std::uint8_t> data(512);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 2u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        2u);
     EXPECT_EQ(controller.log().back().function, URB_FUNCTION_RESET_PIPE);
     std::uint8_t sense[18];
-    ASSERT_EQ(port.run(node.functionDevice, scsiRequestSense(18), sense, 18, VARONUB_FLAG_DATA_IN), 0u);
+    ASSERT_EQ(port.run(node.functionDevice, scsiRequestSense(18), sense, 18, VARONUB_FLAG_DATA_IN),
+              0u);
     EXPECT_EQ(sense[2], 3);
     EXPECT_EQ(sense[12], 0x30);
     EXPECT_EQ(sense[13], 0x01);
-    EXPECT_EQ(port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN), 0u);
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        0u);
 }
 
 TEST_F(VendorFlashTest, DeviceInformationTypes) {
@@ -231,8 +259,10 @@ TEST_F(VendorFlashTest, DeviceInformationTypes) {
         const char* what;
         std::uint16_t capacity;
         std::uint32_t type;
-    } refused[] = {{"identifiers in 3 bytes", 3, 0}, {"interface with capacity 0", 0, 2},
-                   {"interface with a capacity negative as 16 bits", 0x8000, 2}, {"unknown type", 64, 3}};
+    } refused[] = {{"identifiers in 3 bytes", 3, 0},
+                   {"interface with capacity 0", 0, 2},
+                   {"interface with a capacity negative as 16 bits", 0x8000, 2},
+                   {"unknown type", 64, 3}};
     for (const auto& r : refused) {
         Record record{{r.capacity, r.type}, {1}};
         EXPECT_EQ(VaronUB_GetDeviceInfo(device, &record.header), 0u) << r.what;

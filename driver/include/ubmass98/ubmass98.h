@@ -14,10 +14,10 @@ extern "C" vp::wdm::NTSTATUS DriverEntry(vp::wdm::DriverObject* driver,
 namespace vp::ubmass {
 
 // Application device-control codes (disk device type, functions 0xFF8-0xFFF).
-constexpr std::uint32_t IOCTL_UBMASS_READ_DEVICE_INFO = 0x73FE0;   // vendor request 0x10
-constexpr std::uint32_t IOCTL_UBMASS_READ_DESCRIPTORS = 0x73FE4;   // stored descriptors
-constexpr std::uint32_t IOCTL_UBMASS_OPEN_BRACKET = 0x73FE8;       // vendor request 0x20, value 0
-constexpr std::uint32_t IOCTL_UBMASS_CLOSE_BRACKET = 0x73FEC;      // vendor request 0x20, value 1
+constexpr std::uint32_t IOCTL_UBMASS_READ_DEVICE_INFO = 0x73FE0;  // vendor request 0x10
+constexpr std::uint32_t IOCTL_UBMASS_READ_DESCRIPTORS = 0x73FE4;  // stored descriptors
+constexpr std::uint32_t IOCTL_UBMASS_OPEN_BRACKET = 0x73FE8;      // vendor request 0x20, value 0
+constexpr std::uint32_t IOCTL_UBMASS_CLOSE_BRACKET = 0x73FEC;     // vendor request 0x20, value 1
 constexpr std::uint32_t IOCTL_UBMASS_BRACKETED_COMMAND_DIRECT = 0x73FF1;
 constexpr std::uint32_t IOCTL_UBMASS_COMMAND_DIRECT = 0x73FF5;
 constexpr std::uint32_t IOCTL_UBMASS_BRACKETED_COMMAND = 0x73FF8;

@@ -35,8 +35,8 @@ void IoCopyCurrentIrpStackLocationToNext(Irp* irp);
 void IoSkipCurrentIrpStackLocation(Irp* irp);
 void IoSetNextIrpStackLocation(Irp* irp);
 void IoMarkIrpPending(Irp* irp);
-void IoSetCompletionRoutine(Irp* irp, IoCompletionRoutine routine, void* context,
-                            bool onSuccess, bool onError, bool onCancel);
+void IoSetCompletionRoutine(Irp* irp, IoCompletionRoutine routine, void* context, bool onSuccess,
+                            bool onError, bool onCancel);
 
 // Cancellation. The cancel routine is called at DISPATCH_LEVEL.
 DriverCancel IoSetCancelRoutine(Irp* irp, DriverCancel routine);

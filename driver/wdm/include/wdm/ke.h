@@ -63,7 +63,7 @@ void KeReleaseSpinLock(KspinLock* lock, KIRQL oldIrql);
 
 std::int32_t InterlockedExchange(volatile std::int32_t* target, std::int32_t value);
 std::int32_t InterlockedCompareExchange(volatile std::int32_t* target, std::int32_t exchange,
-                                       std::int32_t comparand);
+                                        std::int32_t comparand);
 std::int32_t InterlockedIncrement(volatile std::int32_t* target);
 std::int32_t InterlockedDecrement(volatile std::int32_t* target);
 

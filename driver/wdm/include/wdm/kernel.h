@@ -43,7 +43,7 @@ struct DeviceInterfaceRecord {
 };
 
 class Kernel {
-public:
+  public:
     using Event = std::function<void()>;
     using EventId = std::uint64_t;
 
@@ -109,7 +109,7 @@ public:
     void irpAllocated() { ++liveIrps_; }
     void irpFreed() { --liveIrps_; }
 
-private:
+  private:
     friend struct Internal;
     bool runDueWork();
     void runTimerTick();

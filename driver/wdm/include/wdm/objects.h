@@ -71,7 +71,9 @@ constexpr std::uint32_t ctlCode(std::uint32_t deviceType, std::uint32_t function
                                 std::uint32_t method, std::uint32_t access) {
     return (deviceType << 16) | (access << 14) | (function << 2) | method;
 }
-constexpr std::uint32_t methodOf(std::uint32_t code) { return code & 3; }
+constexpr std::uint32_t methodOf(std::uint32_t code) {
+    return code & 3;
+}
 
 // A memory descriptor list, reduced to what a driver asks of it: the system
 // address of the described buffer and its length.

@@ -6,8 +6,7 @@
 namespace vp::wdm {
 
 using RequestPowerComplete = void (*)(DeviceObject* device, std::uint8_t minorFunction,
-                                      PowerState state, void* context,
-                                      IoStatusBlock* ioStatus);
+                                      PowerState state, void* context, IoStatusBlock* ioStatus);
 
 // Builds a power request and sends it to the top of the stack that `physicalDevice`
 // belongs to; `completion` runs when it has been completed.

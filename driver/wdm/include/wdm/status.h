@@ -8,8 +8,12 @@ namespace vp::wdm {
 
 using NTSTATUS = std::int32_t;
 
-constexpr NTSTATUS ntStatus(std::uint32_t value) { return static_cast<NTSTATUS>(value); }
-constexpr bool NT_SUCCESS(NTSTATUS status) { return status >= 0; }
+constexpr NTSTATUS ntStatus(std::uint32_t value) {
+    return static_cast<NTSTATUS>(value);
+}
+constexpr bool NT_SUCCESS(NTSTATUS status) {
+    return status >= 0;
+}
 
 constexpr NTSTATUS STATUS_SUCCESS = 0;
 constexpr NTSTATUS STATUS_TIMEOUT = 0x102;

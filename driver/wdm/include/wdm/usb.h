@@ -108,8 +108,12 @@ constexpr UsbdStatus USBD_STATUS_INVALID_URB_FUNCTION = 0x80000200;
 constexpr UsbdStatus USBD_STATUS_INVALID_PARAMETER = 0x80000300;
 constexpr UsbdStatus USBD_STATUS_INVALID_PIPE_HANDLE = 0x80000600;
 constexpr UsbdStatus USBD_STATUS_INVALID_CONFIGURATION_DESCRIPTOR = 0x80000700;
-constexpr bool USBD_SUCCESS(UsbdStatus s) { return (s >> 30) == 0; }
-constexpr bool USBD_HALTED(UsbdStatus s) { return (s & 0xC0000000u) == 0xC0000000u; }
+constexpr bool USBD_SUCCESS(UsbdStatus s) {
+    return (s >> 30) == 0;
+}
+constexpr bool USBD_HALTED(UsbdStatus s) {
+    return (s & 0xC0000000u) == 0xC0000000u;
+}
 
 // Transfer flags.
 constexpr std::uint32_t USBD_TRANSFER_DIRECTION_OUT = 0;
@@ -229,13 +233,12 @@ constexpr std::uint16_t urbLength(std::size_t bodySize) {
 void UsbBuildGetDescriptorRequest(Urb* urb, std::uint8_t descriptorType, std::uint8_t index,
                                   std::uint16_t languageId, void* buffer, Mdl* mdl,
                                   std::uint32_t bufferLength);
-void UsbBuildInterruptOrBulkTransferRequest(Urb* urb, UsbdPipeHandle pipe, void* buffer,
-                                            Mdl* mdl, std::uint32_t bufferLength,
+void UsbBuildInterruptOrBulkTransferRequest(Urb* urb, UsbdPipeHandle pipe, void* buffer, Mdl* mdl,
+                                            std::uint32_t bufferLength,
                                             std::uint32_t transferFlags);
 void UsbBuildVendorRequest(Urb* urb, std::uint16_t function, std::uint32_t transferFlags,
                            std::uint8_t reservedBits, std::uint8_t request, std::uint16_t value,
-                           std::uint16_t index, void* buffer, Mdl* mdl,
-                           std::uint32_t bufferLength);
+                           std::uint16_t index, void* buffer, Mdl* mdl, std::uint32_t bufferLength);
 void UsbBuildPipeRequest(Urb* urb, std::uint16_t function, UsbdPipeHandle pipe);
 void UsbBuildSelectConfigurationRequest(Urb* urb, std::uint16_t length,
                                         UsbConfigurationDescriptor* configuration);

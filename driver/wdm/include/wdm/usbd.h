@@ -31,7 +31,6 @@ Urb* USBD_CreateConfigurationRequest(UsbConfigurationDescriptor* configuration,
 
 // The first interface record of a select-configuration request, and the one after `info`.
 UsbdInterfaceInformation* firstInterfaceOf(Urb* selectConfiguration);
-UsbdInterfaceInformation* nextInterfaceOf(Urb* selectConfiguration,
-                                          UsbdInterfaceInformation* info);
+UsbdInterfaceInformation* nextInterfaceOf(Urb* selectConfiguration, UsbdInterfaceInformation* info);
 
 }  // namespace vp::wdm
