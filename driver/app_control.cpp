@@ -30,12 +30,9 @@ NTSTATUS completeNow(DeviceExtension* ext, Irp* irp, NTSTATUS status,
 void completeApplication(DeviceObject* device, NTSTATUS status, std::uintptr_t information) {
     DeviceExtension* ext = extensionOf(device);
     Irp* irp = ext->currentControlRequest;
-    IoStopTimer(device);
-    freeTransfer(ext);
     ext->currentControlRequest = nullptr;
-    ext->sequence = Sequence::None;
     ext->application = ApplicationCommand{};
-    releaseDeviceLock(ext);
+    endSequence(device);
     completeNow(ext, irp, status, information);
 }
 

@@ -62,6 +62,9 @@ void stageTimer(DeviceObject* device, void* context);
 void recoverFromFailedStage(DeviceObject* device, const StageOutcome& outcome,
                             std::uint32_t pipeIndex);
 
+// The transfer machinery is free again: timer stopped, transfer request freed, lock released.
+void endSequence(DeviceObject* device);
+
 bool tryTakeDeviceLock(DeviceExtension* ext);
 void waitForDeviceLock(DeviceExtension* ext);
 void releaseDeviceLock(DeviceExtension* ext);

@@ -249,17 +249,22 @@ void beginPortSequence(DeviceExtension* ext, VaronUbRequest* request) {
     acquireOutstanding(ext);
 }
 
+void endSequence(DeviceObject* device) {
+    DeviceExtension* ext = extensionOf(device);
+    IoStopTimer(device);
+    freeTransfer(ext);
+    ext->sequence = Sequence::None;
+    releaseDeviceLock(ext);
+}
+
 void completePortRequest(DeviceObject* device, std::uint32_t status) {
     DeviceExtension* ext = extensionOf(device);
     VaronUbRequest* request = ext->currentRequest;
-    IoStopTimer(device);
-    freeTransfer(ext);
     ext->currentRequest = nullptr;
-    ext->sequence = Sequence::None;
     request->status = status;
     VaronUbCompletionHandler handler = ext->completionHandler;
     // The lock is free before the handler runs, so the handler may start the next request.
-    releaseDeviceLock(ext);
+    endSequence(device);
     releaseOutstanding(ext);
     if (handler != nullptr)
         handler(request);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
+
 namespace vp::sim::usb {
 
 namespace {
@@ -11,16 +13,6 @@ constexpr std::uint8_t kMassStorageReset = 0xFF;
 constexpr std::uint8_t kGetMaxLun = 0xFE;
 constexpr std::uint8_t kVendorDeviceInformation = 0x10;
 constexpr std::uint8_t kVendorBracket = 0x20;
-
-std::uint32_t little32(const std::uint8_t* b) {
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-           std::uint32_t{b[3]} << 24;
-}
-
-void putLittle32(std::uint8_t* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
+
 #include "bulk_only_disk.h"
 #include "ubmass98/ubmass98.h"
 
@@ -15,16 +17,6 @@ constexpr std::uint8_t kVendorRead = 0x11;
 constexpr std::uint8_t kVendorWriteProtect = 0x15;
 constexpr std::uint8_t kVendorWrite = 0x16;
 constexpr std::uint8_t kVendorBracket = 0x20;
-
-std::uint32_t little32(const std::uint8_t* b) {
-    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-           std::uint32_t{b[3]} << 24;
-}
-
-void putLittle32(std::uint8_t* b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 DeviceIdentity flashIdentity() {
     return DeviceIdentity{vp::ubmass::kFlashVendorId, vp::ubmass::kFlashProductId, u"Varon",

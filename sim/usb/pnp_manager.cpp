@@ -61,31 +61,33 @@ IoResult PnpManager::sendAndWait(DeviceObject* target, Irp* irp) {
     return result;
 }
 
-IoResult PnpManager::sendPnp(DeviceObject* target, std::uint8_t minor,
-                             const std::function<void(IoStackLocation&)>& fill) {
+IoResult PnpManager::send(DeviceObject* target, std::uint8_t major, std::uint8_t minor,
+                          const std::function<void(IoStackLocation&)>& fill) {
     DeviceObject* top = IoGetAttachedDevice(target);
     Irp* irp = IoAllocateIrp(top->stackSize, false);
     irp->ioStatus.status = STATUS_NOT_SUPPORTED;
     IoStackLocation* next = IoGetNextIrpStackLocation(irp);
-    next->majorFunction = IRP_MJ_PNP;
+    next->majorFunction = major;
     next->minorFunction = minor;
     if (fill)
         fill(*next);
     return sendAndWait(top, irp);
 }
 
+IoResult PnpManager::sendPnp(DeviceObject* target, std::uint8_t minor,
+                             const std::function<void(IoStackLocation&)>& fill) {
+    return send(target, IRP_MJ_PNP, minor, fill);
+}
+
 NTSTATUS PnpManager::sendPower(DeviceObject* target, std::uint8_t minor, PowerStateType type,
                                PowerState state) {
-    DeviceObject* top = IoGetAttachedDevice(target);
-    Irp* irp = IoAllocateIrp(top->stackSize, false);
-    irp->ioStatus.status = STATUS_NOT_SUPPORTED;
-    IoStackLocation* next = IoGetNextIrpStackLocation(irp);
-    next->majorFunction = IRP_MJ_POWER;
-    next->minorFunction = minor;
-    next->parameters.power.type = type;
-    next->parameters.power.state = state;
-    next->parameters.waitWake.powerState = state.systemState();
-    return sendAndWait(top, irp).status;
+    return send(target, IRP_MJ_POWER, minor,
+                [&](IoStackLocation& next) {
+                    next.parameters.power.type = type;
+                    next.parameters.power.state = state;
+                    next.parameters.waitWake.powerState = state.systemState();
+                })
+        .status;
 }
 
 DeviceNode& PnpManager::attachAndAdd(std::shared_ptr<UsbDeviceModel> model) {
@@ -209,17 +211,11 @@ NTSTATUS PnpManager::setSystemPower(DeviceNode& node, SystemPowerState state) {
 }
 
 NTSTATUS PnpManager::open(DeviceObject* target) {
-    DeviceObject* top = IoGetAttachedDevice(target);
-    Irp* irp = IoAllocateIrp(top->stackSize, false);
-    IoGetNextIrpStackLocation(irp)->majorFunction = IRP_MJ_CREATE;
-    return sendAndWait(top, irp).status;
+    return send(target, IRP_MJ_CREATE, 0).status;
 }
 
 NTSTATUS PnpManager::close(DeviceObject* target) {
-    DeviceObject* top = IoGetAttachedDevice(target);
-    Irp* irp = IoAllocateIrp(top->stackSize, false);
-    IoGetNextIrpStackLocation(irp)->majorFunction = IRP_MJ_CLOSE;
-    return sendAndWait(top, irp).status;
+    return send(target, IRP_MJ_CLOSE, 0).status;
 }
 
 IoResult PnpManager::deviceControl(DeviceObject* target, std::uint32_t code,

@@ -83,6 +83,8 @@ class PnpManager {
     std::vector<std::unique_ptr<DeviceNode>>& nodes() { return nodes_; }
 
   private:
+    IoResult send(vp::wdm::DeviceObject* target, std::uint8_t major, std::uint8_t minor,
+                  const std::function<void(vp::wdm::IoStackLocation&)>& fill = {});
     IoResult sendAndWait(vp::wdm::DeviceObject* target, vp::wdm::Irp* irp);
     void forgetChildren(DeviceNode& node);
 

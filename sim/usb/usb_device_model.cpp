@@ -171,7 +171,7 @@ void UsbDeviceModel::clearHalt(std::uint8_t endpoint) {
     onHaltCleared(endpoint);
 }
 
-TransferResult UsbDeviceModel::bulkIn(std::uint8_t endpoint, std::span<std::uint8_t> room) {
+std::optional<TransferResult> UsbDeviceModel::bulkFault(std::uint8_t endpoint) {
     if (faults_.silentBulk)
         return TransferResult::silent();
     if (halted(endpoint))
@@ -183,6 +183,12 @@ TransferResult UsbDeviceModel::bulkIn(std::uint8_t endpoint, std::span<std::uint
         haltEndpoint(endpoint);
         return TransferResult::stall();
     }
+    return std::nullopt;
+}
+
+TransferResult UsbDeviceModel::bulkIn(std::uint8_t endpoint, std::span<std::uint8_t> room) {
+    if (auto fault = bulkFault(endpoint))
+        return *fault;
     if (faults_.shortenNextDataIn > 0 && !room.empty()) {
         std::uint32_t cut = std::min<std::uint32_t>(faults_.shortenNextDataIn,
                                                     static_cast<std::uint32_t>(room.size()));
@@ -195,17 +201,8 @@ TransferResult UsbDeviceModel::bulkIn(std::uint8_t endpoint, std::span<std::uint
 }
 
 TransferResult UsbDeviceModel::bulkOut(std::uint8_t endpoint, std::span<const std::uint8_t> data) {
-    if (faults_.silentBulk)
-        return TransferResult::silent();
-    if (halted(endpoint))
-        return TransferResult::stall();
-    auto stall = faults_.stallNext.find(endpoint);
-    if (stall != faults_.stallNext.end() && stall->second > 0) {
-        if (--stall->second == 0)
-            faults_.stallNext.erase(stall);
-        haltEndpoint(endpoint);
-        return TransferResult::stall();
-    }
+    if (auto fault = bulkFault(endpoint))
+        return *fault;
     return onBulkOut(endpoint, data);
 }
 

@@ -113,6 +113,8 @@ class UsbDeviceModel {
   private:
     TransferResult standardRequest(const SetupPacket& setup, std::span<std::uint8_t> data);
     TransferResult getDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data);
+    // What a halted endpoint or an injected fault makes of a bulk transfer, if anything.
+    std::optional<TransferResult> bulkFault(std::uint8_t endpoint);
 
     DeviceIdentity identity_;
     std::vector<InterfaceSpec> interfaces_;
