@@ -34,13 +34,17 @@ NandFlashDevice::NandFlashDevice(NandGeometry geometry, std::set<std::uint32_t> 
       bad_(std::move(badBlocks)),
       storage_(std::size_t{geometry.blocks} * geometry.sectorsPerBlock * 512, 0xFF),
       information_(31, 0) {
-    putLittle32(information_.data() + 11, geometry.blocks);
-    putLittle32(information_.data() + 15, geometry.sectorsPerBlock);
+    reportGeometry(geometry);
     std::memcpy(information_.data(), "NANDSIM", 7);
     if (geometry.blocks > 0) {
         auto table = tableBlock < 0 ? geometry.blocks - 1 : static_cast<std::uint32_t>(tableBlock);
         writeTable(table, std::vector<std::uint32_t>(bad_.begin(), bad_.end()));
     }
+}
+
+void NandFlashDevice::reportGeometry(const NandGeometry& geometry) {
+    putLittle32(information_.data() + 11, geometry.blocks);
+    putLittle32(information_.data() + 15, geometry.sectorsPerBlock);
 }
 
 void NandFlashDevice::writeTable(std::uint32_t index, const std::vector<std::uint32_t>& listed) {

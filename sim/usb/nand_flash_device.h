@@ -35,6 +35,8 @@ class NandFlashDevice : public UsbDeviceModel {
     // The device information block the device answers with (31 bytes).
     std::vector<std::uint8_t>& deviceInformation() { return information_; }
     void setWriteProtected(bool on) { writeProtected_ = on; }
+    // Makes the device information block claim `geometry`, whatever the storage is.
+    void reportGeometry(const NandGeometry& geometry);
     // Writes the table into `block`: the listed blocks, signature and trailer.
     void writeTable(std::uint32_t block, const std::vector<std::uint32_t>& listed);
 

@@ -46,44 +46,26 @@ TEST_F(VendorFlashTest, StartFindsTheTableAndReportsTheGoodCapacity) {
 TEST_F(VendorFlashTest, ImplausibleGeometriesAndMissingTablesFailTheStart) {
     struct Case {
         const char* what;
-        NandGeometry geometry;
+        NandGeometry reported;  // what the device information block claims
         std::int64_t tableBlock;
         NTSTATUS expected;
     } cases[] = {
-        {"511 blocks", {511, 8}, -1, STATUS_DEVICE_DATA_ERROR},
+        {"511 blocks", {511, 2}, -1, STATUS_DEVICE_DATA_ERROR},
         {"33 sectors per block", {1024, 33}, -1, STATUS_DEVICE_DATA_ERROR},
         {"no sectors per block", {1024, 0}, -1, STATUS_DEVICE_DATA_ERROR},
+        // 2^33 bytes: a 32-bit product of the three would wrap to 0 and pass.
+        {"more than 1 GiB", {0x80000, 32}, -1, STATUS_DEVICE_DATA_ERROR},
         {"table below the last 255 blocks", {1024, 2}, 700, STATUS_DEVICE_DATA_ERROR},
         {"table in the 255th block from the end", {1024, 2}, 1024 - 255, STATUS_SUCCESS},
     };
     for (const auto& c : cases) {
-        auto device = std::make_shared<NandFlashDevice>(
-            NandGeometry{c.geometry.blocks ? c.geometry.blocks : 1,
-                         c.geometry.sectorsPerBlock ? c.geometry.sectorsPerBlock : 1},
-            std::set<std::uint32_t>{}, c.tableBlock);
-        // The device reports the geometry under test, whatever its storage.
-        std::uint8_t* info = device->deviceInformation().data();
-        for (int i = 0; i < 4; ++i)
-            info[11 + i] = static_cast<std::uint8_t>(c.geometry.blocks >> (8 * i));
-        for (int i = 0; i < 4; ++i)
-            info[15 + i] = static_cast<std::uint8_t>(c.geometry.sectorsPerBlock >> (8 * i));
+        auto device = std::make_shared<NandFlashDevice>(NandGeometry{1024, 2},
+                                                        std::set<std::uint32_t>{}, c.tableBlock);
+        device->reportGeometry(c.reported);
         DeviceNode& node = pnp.plug(device);
         EXPECT_EQ(node.startStatus, c.expected) << c.what;
         pnp.unplug(node);
     }
-}
-
-TEST_F(VendorFlashTest, GeometryProductOverflowingThirtyTwoBitsIsRefused) {
-    // 0x80000 blocks of 32 sectors: 2^33 bytes, which a 32-bit product would wrap to 0.
-    auto device =
-        std::make_shared<NandFlashDevice>(NandGeometry{1024, 8}, std::set<std::uint32_t>{});
-    std::uint8_t* info = device->deviceInformation().data();
-    const std::uint32_t blocks = 0x80000, sectors = 32;
-    for (int i = 0; i < 4; ++i)
-        info[11 + i] = static_cast<std::uint8_t>(blocks >> (8 * i));
-    for (int i = 0; i < 4; ++i)
-        info[15 + i] = static_cast<std::uint8_t>(sectors >> (8 * i));
-    EXPECT_EQ(pnp.plug(device).startStatus, STATUS_DEVICE_DATA_ERROR);
 }
 
 // Writes and reads back runs of sectors that start and end anywhere in an
