@@ -242,6 +242,21 @@ TEST_F(BulkOnlyTest, MalformedRequestsAreRefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(bulkOnly(node).wrappers().empty());
 }
 
+TEST_F(BulkOnlyTest, NoMemoryForTheTransferRequestGivesStatusThree) {
+    DeviceNode& node = plugRecorder(disk);
+    std::vector<std::uint8_t> data(512);
+    kernel.failPoolAllocations(0, 1);
+    PortRequest& request =
+        port.make(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN);
+    port.start(request);
+    EXPECT_EQ(request.completions, 1);
+    EXPECT_EQ(request.status(), 3u);
+    // The lock was given back: the next request goes through.
+    EXPECT_EQ(
+        port.run(node.functionDevice, scsiRead10(0, 1), data.data(), 512, VARONUB_FLAG_DATA_IN),
+        0u);
+}
+
 TEST_F(BulkOnlyTest, ShortDataAnswerEndsTheDataStageAndReadsTheStatus) {
     DeviceNode& node = plugRecorder(disk);
     std::vector<std::uint8_t> a(512), b(512);
