@@ -17,10 +17,10 @@ Resampler::Resampler(double input_rate, double output_rate)
     if (passthrough_) {
         return;
     }
+    // libsoxr's defaults are what we want: 32-bit float samples in and out,
+    // its high-quality setting.
     soxr_error_t error = nullptr;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_ = soxr_create(input_rate, output_rate, 1, &error, &io, &quality, nullptr);
+    soxr_ = soxr_create(input_rate, output_rate, 1, &error, nullptr, nullptr, nullptr);
     if (error != nullptr) {
         soxr_delete(soxr_);
         soxr_ = nullptr;

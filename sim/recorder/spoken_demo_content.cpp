@@ -53,22 +53,12 @@ speech::SpeechMode SpeechModeOf(int deviceMode) {
 
 const std::vector<SpokenRecording>& SpokenDemoRecordings() {
     static const std::vector<SpokenRecording> recordings = {
-        {1, 2, false, "en-us",
-         "Welcome to VoiceParlex. This recording was made in Speech SP."},
-        {1, 3, false, "en-gb",
-         "This is Speech HQ, the clearest of the three speech modes."},
-        {1, 1, true, "en-us",
-         "Speech LP fits the most recording time on the recorder. This one is locked, so it "
-         "cannot be erased by mistake."},
-        {2, 2, false, "en-gb",
-         "Reminder. Call the garage on Monday morning about the brakes, and book the hotel "
-         "for the conference in March."},
-        {2, 1, false, "en-us",
-         "Shopping list: bread, milk, six eggs, apples, coffee, and a birthday card for "
-         "Anna."},
-        {2, 3, false, "en-us",
-         "Meeting notes, the twelfth of June. The team agreed to ship the new version in "
-         "two weeks, after one more round of testing."},
+        {1, 2, false, "en-us", "Welcome to VoiceParlex. This recording is in Speech SP."},
+        {1, 3, false, "en-gb", "This is Speech HQ, the clearest of the speech modes."},
+        {1, 1, true, "en-us", "Speech LP records the longest. This one is locked."},
+        {2, 2, false, "en-us+f3", "Reminder: call the garage on Monday morning."},
+        {2, 1, false, "en-gb", "Shopping list: bread, milk, eggs and coffee."},
+        {2, 3, false, "en-us+f3", "Meeting notes: the new version ships in two weeks."},
     };
     return recordings;
 }
@@ -103,8 +93,13 @@ bool AddSpokenDemoRecordings(RecorderState& state, std::string& error) {
         }
         made.emplace_back(recording.folder, std::move(file));
     }
+    // In front of what the folders hold, in the order of the list.
+    std::array<std::size_t, 4> inserted{};
     for (auto& [folder, file] : made) {
-        state.folder(folder).push_back(std::move(file));
+        auto& files = state.folder(folder);
+        const auto at =
+            static_cast<std::ptrdiff_t>(inserted[static_cast<std::size_t>(folder - 1)]++);
+        files.insert(files.begin() + at, std::move(file));
     }
     return true;
 }

@@ -23,10 +23,11 @@ struct SpokenRecording {
 // each speech mode, folder B three more.
 const std::vector<SpokenRecording>& SpokenDemoRecordings();
 
-// Speaks, codes and appends the recordings of SpokenDemoRecordings() to their
-// folders of `state`. All or nothing: false (and `state` unchanged) when
-// espeak-ng is not installed or a recording cannot be made; `error` then
-// says why.
+// Speaks and codes the recordings of SpokenDemoRecordings() and puts them in
+// front of their folders of `state` (so they are A001, A002, ... whatever
+// the folders held before). All or nothing: false (and `state` unchanged)
+// when espeak-ng is not installed or a recording cannot be made; `error`
+// then says why. Takes about a second.
 bool AddSpokenDemoRecordings(RecorderState& state, std::string& error);
 
 }  // namespace vp::sim

@@ -36,7 +36,7 @@ void PutTag(std::vector<uint8_t>& out, const char* tag) {
     }
 }
 
-struct WavSpec {
+struct WavLayout {
     uint16_t format_tag = 1;
     int channels = 1;
     uint32_t rate = 8000;
@@ -46,7 +46,7 @@ struct WavSpec {
     uint32_t data_size_field = 0;  // 0: the real size
 };
 
-std::vector<uint8_t> WavBytes(const WavSpec& spec) {
+std::vector<uint8_t> WavBytes(const WavLayout& layout) {
     std::vector<uint8_t> out;
     PutTag(out, "RIFF");
     Put32(out, 0);  // readers need not trust it
@@ -55,25 +55,25 @@ std::vector<uint8_t> WavBytes(const WavSpec& spec) {
     Put32(out, 3);
     out.insert(out.end(), {'a', 'b', 'c', 0});
     PutTag(out, "fmt ");
-    Put32(out, spec.extensible ? 40 : 16);
-    Put16(out, spec.extensible ? 0xFFFE : spec.format_tag);
-    Put16(out, static_cast<unsigned>(spec.channels));
-    Put32(out, spec.rate);
-    const unsigned align = static_cast<unsigned>(spec.channels * spec.bits / 8);
-    Put32(out, spec.rate * align);
+    Put32(out, layout.extensible ? 40 : 16);
+    Put16(out, layout.extensible ? 0xFFFE : layout.format_tag);
+    Put16(out, static_cast<unsigned>(layout.channels));
+    Put32(out, layout.rate);
+    const unsigned align = static_cast<unsigned>(layout.channels * layout.bits / 8);
+    Put32(out, layout.rate * align);
     Put16(out, align);
-    Put16(out, static_cast<unsigned>(spec.bits));
-    if (spec.extensible) {
+    Put16(out, static_cast<unsigned>(layout.bits));
+    if (layout.extensible) {
         Put16(out, 22);
-        Put16(out, static_cast<unsigned>(spec.bits));
+        Put16(out, static_cast<unsigned>(layout.bits));
         Put32(out, 0);
-        Put16(out, spec.format_tag);  // sub-format GUID, first two bytes
+        Put16(out, layout.format_tag);  // sub-format GUID, first two bytes
         out.insert(out.end(), 14, 0);
     }
     PutTag(out, "data");
-    Put32(out, spec.data_size_field != 0 ? spec.data_size_field
-                                         : static_cast<uint32_t>(spec.data.size()));
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    Put32(out, layout.data_size_field != 0 ? layout.data_size_field
+                                         : static_cast<uint32_t>(layout.data.size()));
+    out.insert(out.end(), layout.data.begin(), layout.data.end());
     return out;
 }
 
@@ -98,14 +98,14 @@ class AudioImport : public ::testing::Test {
 
     // One second of a 16-bit mono tone at `rate`.
     fs::path ToneWav(const std::string& name, uint32_t rate, double hz, double seconds = 1.0) {
-        WavSpec spec;
-        spec.rate = rate;
+        WavLayout layout;
+        layout.rate = rate;
         const int count = static_cast<int>(rate * seconds);
         for (int n = 0; n < count; ++n) {
             const double x = 12000.0 * std::sin(2.0 * std::numbers::pi * hz * n / rate);
-            Put16(spec.data, static_cast<unsigned>(static_cast<int16_t>(std::lround(x))));
+            Put16(layout.data, static_cast<unsigned>(static_cast<int16_t>(std::lround(x))));
         }
-        return Write(name, WavBytes(spec));
+        return Write(name, WavBytes(layout));
     }
 
     fs::path folder_;
@@ -148,14 +148,14 @@ TEST_F(AudioImport, ReadsEverySupportedEncodingAndMixesChannelsDown) {
         {"extensible24", 1, 24, 1, true, {0, 0, 0x40, 0, 0, 0xE0}, {16384, -8192}},
     };
     for (const Case& c : cases) {
-        WavSpec spec;
-        spec.format_tag = c.tag;
-        spec.bits = c.bits;
-        spec.channels = c.channels;
-        spec.extensible = c.extensible;
-        spec.data = c.data;
+        WavLayout layout;
+        layout.format_tag = c.tag;
+        layout.bits = c.bits;
+        layout.channels = c.channels;
+        layout.extensible = c.extensible;
+        layout.data = c.data;
         std::vector<int16_t> pcm;
-        EXPECT_EQ(ReadWavPcm(Write(std::string(c.name) + ".wav", WavBytes(spec)), 8000, pcm),
+        EXPECT_EQ(ReadWavPcm(Write(std::string(c.name) + ".wav", WavBytes(layout)), 8000, pcm),
                   ImportError::kNone)
             << c.name;
         EXPECT_EQ(pcm, c.expected) << c.name;
@@ -163,7 +163,7 @@ TEST_F(AudioImport, ReadsEverySupportedEncodingAndMixesChannelsDown) {
 }
 
 TEST_F(AudioImport, RefusesDamagedAndForeignFiles) {
-    WavSpec good;
+    WavLayout good;
     Put16(good.data, 1000);
     Put16(good.data, 2000);
     const std::vector<uint8_t> wav = WavBytes(good);
@@ -178,9 +178,9 @@ TEST_F(AudioImport, RefusesDamagedAndForeignFiles) {
         std::vector<uint8_t> bytes;
         ImportError expected;
     };
-    WavSpec adpcm = good;
+    WavLayout adpcm = good;
     adpcm.format_tag = 2;
-    WavSpec twelve_bits = good;
+    WavLayout twelve_bits = good;
     twelve_bits.bits = 12;
     const Case cases[] = {
         {"empty", {}, ImportError::kNotWav},
@@ -207,17 +207,17 @@ TEST_F(AudioImport, RefusesDamagedAndForeignFiles) {
 }
 
 TEST_F(AudioImport, DataChunksCutShortOrOfUnsetSizeReadToTheLastWholeFrame) {
-    WavSpec spec;
-    spec.channels = 2;
+    WavLayout layout;
+    layout.channels = 2;
     for (int i = 0; i < 5; ++i) {
-        Put16(spec.data, 4000);
-        Put16(spec.data, 4000);
+        Put16(layout.data, 4000);
+        Put16(layout.data, 4000);
     }
-    spec.data.push_back(0x12);  // half a sample left over
+    layout.data.push_back(0x12);  // half a sample left over
     for (uint32_t size_field : {uint32_t{0xFFFFFFFF}, uint32_t{1000}}) {
-        spec.data_size_field = size_field;
+        layout.data_size_field = size_field;
         std::vector<int16_t> pcm;
-        EXPECT_EQ(ReadWavPcm(Write("cut.wav", WavBytes(spec)), 8000, pcm), ImportError::kNone);
+        EXPECT_EQ(ReadWavPcm(Write("cut.wav", WavBytes(layout)), 8000, pcm), ImportError::kNone);
         EXPECT_EQ(pcm, std::vector<int16_t>(5, 4000)) << size_field;
     }
 }
@@ -308,10 +308,10 @@ TEST_F(AudioImport, RefusesAudioLongerThanOneRecordingBeforeCodingIt) {
     // One sample a second for 16,000 s: more than 2 hours, past what Speech HQ
     // (2,400 bytes a second) fits in a 24-bit stored length. Speech LP (600 bytes
     // a second) holds it.
-    WavSpec spec;
-    spec.rate = 1;
-    spec.data.assign(2 * 16000, 0);
-    const fs::path wav = Write("slow.wav", WavBytes(spec));
+    WavLayout layout;
+    layout.rate = 1;
+    layout.data.assign(2 * 16000, 0);
+    const fs::path wav = Write("slow.wav", WavBytes(layout));
     std::vector<uint8_t> recording;
     EXPECT_EQ(EncodeWavRecording(wav, kFileSpeechHq, recording), ImportError::kTooLong);
     EXPECT_TRUE(recording.empty());

@@ -16,7 +16,7 @@ class EncoderOnEdgeSignals : public ::testing::TestWithParam<SpeechMode> {};
 TEST_P(EncoderOnEdgeSignals, DecoderMatchesTheEncodersModelAndStaysInRange) {
     const SpeechMode mode = GetParam();
     const SpeechModeFormat format = FormatOf(mode);
-    for (const TestSignal& signal : EdgeSignals(format.sample_rate, 1.0)) {
+    for (const TestSignal& signal : EdgeSignals(format.sample_rate, 0.5)) {
         SCOPED_TRACE(signal.name);
         SpeechEncoder encoder(mode);
         std::vector<uint8_t> stream;

@@ -24,13 +24,16 @@ TEST(SpokenDemoContent, AddsSpeechInEveryModeToFoldersAAndB) {
         GTEST_SKIP() << "espeak-ng is not installed";
     }
     RecorderState state;
-    state.folder(1).push_back(StoredFile{});  // what was there stays first
+    StoredFile earlier;
+    earlier.mode = 4;
+    state.folder(1).push_back(earlier);  // what was there moves behind
     std::string error;
     ASSERT_TRUE(AddSpokenDemoRecordings(state, error)) << error;
 
     const auto& wanted = SpokenDemoRecordings();
     ASSERT_EQ(state.folder(1).size() + state.folder(2).size(), wanted.size() + 1);
-    std::size_t index[3] = {1, 0, 0};  // next entry per folder A, B
+    EXPECT_EQ(state.folder(1).back().mode, 4);
+    std::size_t index[2] = {0, 0};  // next entry per folder A, B
     bool modes_seen[4] = {};
     for (const SpokenRecording& recording : wanted) {
         const StoredFile& file = state.folder(recording.folder)[index[recording.folder - 1]++];
@@ -42,7 +45,7 @@ TEST(SpokenDemoContent, AddsSpeechInEveryModeToFoldersAAndB) {
         const auto format = speech::FormatOf(mode);
         ASSERT_EQ(file.stream.size() % static_cast<std::size_t>(format.frame_bytes), 0u);
         const double seconds = static_cast<double>(file.stream.size()) / format.frame_bytes / 50.0;
-        EXPECT_GT(seconds, 1.5) << recording.text;
+        EXPECT_GT(seconds, 1.0) << recording.text;
         EXPECT_LT(seconds, 12.0) << recording.text;
 
         // Spoken, not silent, and within the decoder's ranges.

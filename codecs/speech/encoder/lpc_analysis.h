@@ -18,7 +18,7 @@ void ConditionAutocorrelation(double* r, int order, double bandwidth_hz, int sam
 
 // Levinson-Durbin recursion: A(z) = a[0] + a[1] z^-1 + ... + a[order] z^-order
 // with a[0] = 1. False when the autocorrelation is not positive definite (for
-// example silence), leaving `a` unspecified.
+// example silence), leaving `a` meaningless.
 bool LevinsonDurbin(const double* r, int order, double* a);
 
 }  // namespace vp::speech

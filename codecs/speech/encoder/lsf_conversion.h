@@ -12,7 +12,7 @@ namespace vp::speech {
 // lsf[0..order) ascending, from A(z) = a[0] + ... + a[order] z^-order with
 // a[0] = 1 and `order` even (at most 16). False when the two polynomials do
 // not have order / 2 interlaced roots each (A(z) not minimum phase, or roots
-// too close to tell apart), leaving `lsf` unspecified.
+// too close to tell apart), leaving `lsf` meaningless.
 bool LpcToLsf(const double* a, int order, double* lsf);
 
 }  // namespace vp::speech
