@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,17 @@
 #include "transfer/wav_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("voiceparlex-fuzz-wav-" + std::to_string(::getpid()) + ".wav");
+    static const std::filesystem::path path = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::temp_directory_path() /
+                                        ("voiceparlex-fuzz-wav-" + std::to_string(::getpid()) +
+                                         ".wav"),
+                                    ignored);
+        });
+        return std::filesystem::temp_directory_path() /
+               ("voiceparlex-fuzz-wav-" + std::to_string(::getpid()) + ".wav");
+    }();
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
