@@ -17,7 +17,9 @@ namespace {
 
 using speech::SpeechMode;
 
-// Frames read from the file at a time.
+// Samples handled at a time, at the file's rate and at the mode's rate: a
+// file at a very low rate is read a few frames at a time, so that what one
+// read becomes after resampling stays small too.
 constexpr std::size_t kReadBlock = 8192;
 
 ImportError FromWavError(WavError error) {
@@ -121,7 +123,10 @@ ImportError StreamWavPcm(const std::filesystem::path& wav, int sample_rate,
     if (!resampler.ok()) {
         return ImportError::kResampler;
     }
-    std::vector<float> block(kReadBlock);
+    const double ratio = static_cast<double>(sample_rate) / format.sample_rate;
+    const auto frames_per_read = static_cast<std::size_t>(
+        std::clamp(static_cast<double>(kReadBlock) / ratio, 1.0, static_cast<double>(kReadBlock)));
+    std::vector<float> block(frames_per_read);
     std::vector<float> resampled;
     std::vector<int16_t> pcm;
     std::uint64_t read = 0;
@@ -153,10 +158,9 @@ ImportError StreamWavPcm(const std::filesystem::path& wav, int sample_rate,
 ImportError ReadWavPcm(const std::filesystem::path& wav, int sample_rate,
                        std::vector<int16_t>& pcm) {
     pcm.clear();
-    const ImportError error =
-        StreamWavPcm(wav, sample_rate, 0.0, {}, [&](std::span<const int16_t> block) {
-            pcm.insert(pcm.end(), block.begin(), block.end());
-        });
+    const ImportError error = StreamWavPcm(
+        wav, sample_rate, 0.0, {},
+        [&](std::span<const int16_t> block) { pcm.insert(pcm.end(), block.begin(), block.end()); });
     if (error != ImportError::kNone) {
         pcm.clear();
     }
@@ -168,8 +172,8 @@ ImportError EncodeWavStream(const std::filesystem::path& wav, SpeechMode mode,
     stream.clear();
     // Refuse before coding what cannot become one recording.
     const speech::SpeechModeFormat coded = speech::FormatOf(mode);
-    const double max_frames = static_cast<double>(kMaxRecordingStream / coded.frame_bytes - 1) *
-                              coded.frame_samples;
+    const double max_frames =
+        static_cast<double>(kMaxRecordingStream / coded.frame_bytes - 1) * coded.frame_samples;
     speech::SpeechEncoder encoder(mode);
     const ImportError error =
         StreamWavPcm(wav, coded.sample_rate, max_frames, progress,

@@ -2,6 +2,7 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vp::transfer {
@@ -9,6 +10,9 @@ namespace vp::transfer {
 namespace {
 
 constexpr std::size_t kFlushChunk = 4096;
+// Output room asked for at a time: steep upsampling takes its input in
+// correspondingly small pieces.
+constexpr double kOutputChunk = 65536.0;
 
 }  // namespace
 
@@ -39,16 +43,17 @@ void Resampler::Process(std::span<const float> input, std::vector<float>& output
     if (soxr_ == nullptr) {
         return;
     }
+    const auto piece = static_cast<std::size_t>(std::max(1.0, kOutputChunk / ratio_));
     std::size_t consumed = 0;
     while (consumed < input.size()) {
-        const std::size_t room =
-            static_cast<std::size_t>(std::ceil((input.size() - consumed) * ratio_)) + 64;
+        const std::size_t offered = std::min(piece, input.size() - consumed);
+        const std::size_t room = static_cast<std::size_t>(std::ceil(offered * ratio_)) + 64;
         const std::size_t start = output.size();
         output.resize(start + room);
         std::size_t used = 0;
         std::size_t produced = 0;
-        soxr_process(soxr_, input.data() + consumed, input.size() - consumed, &used,
-                     output.data() + start, room, &produced);
+        soxr_process(soxr_, input.data() + consumed, offered, &used, output.data() + start, room,
+                     &produced);
         output.resize(start + produced);
         consumed += used;
         if (used == 0 && produced == 0) {

@@ -104,9 +104,9 @@ std::optional<WavReader> WavReader::Open(const std::filesystem::path& path, WavE
     }
 
     WavFormat& format = reader.format_;
-    const bool pcm = format_tag == kFormatPcm &&
-                     (format.bits_per_sample == 8 || format.bits_per_sample == 16 ||
-                      format.bits_per_sample == 24 || format.bits_per_sample == 32);
+    const bool pcm =
+        format_tag == kFormatPcm && (format.bits_per_sample == 8 || format.bits_per_sample == 16 ||
+                                     format.bits_per_sample == 24 || format.bits_per_sample == 32);
     const bool floating = format_tag == kFormatFloat &&
                           (format.bits_per_sample == 32 || format.bits_per_sample == 64);
     reader.bytes_per_sample_ = format.bits_per_sample / 8;
@@ -152,12 +152,13 @@ float WavReader::Sample(const std::uint8_t* p) const {
 }
 
 std::size_t WavReader::ReadMono(std::span<float> out) {
-    const std::size_t frames = static_cast<std::size_t>(
-        std::min<std::uint64_t>(out.size(), frames_left_));
+    const std::size_t frames =
+        static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), frames_left_));
     const std::size_t frame_bytes =
         static_cast<std::size_t>(format_.channels) * static_cast<std::size_t>(bytes_per_sample_);
     buffer_.resize(frames * frame_bytes);
-    file_.read(reinterpret_cast<char*>(buffer_.data()), static_cast<std::streamsize>(buffer_.size()));
+    file_.read(reinterpret_cast<char*>(buffer_.data()),
+               static_cast<std::streamsize>(buffer_.size()));
     const std::size_t got = static_cast<std::size_t>(file_.gcount()) / frame_bytes;
     if (got < frames) {
         failed_ = true;

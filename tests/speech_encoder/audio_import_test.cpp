@@ -315,6 +315,13 @@ TEST_F(AudioImport, RefusesAudioLongerThanOneRecordingBeforeCodingIt) {
     std::vector<uint8_t> recording;
     EXPECT_EQ(EncodeWavRecording(wav, kFileSpeechHq, recording), ImportError::kTooLong);
     EXPECT_TRUE(recording.empty());
+
+    // Thirty samples at one a second fit: 30 s of Speech LP, resampled in
+    // small pieces.
+    layout.data.assign(2 * 30, 0);
+    ASSERT_EQ(EncodeWavRecording(Write("short.wav", WavBytes(layout)), kFileSpeechLp, recording),
+              ImportError::kNone);
+    EXPECT_NEAR(static_cast<double>(recording.size()), 8 + 30 * 600, 24);
 }
 
 TEST_F(AudioImport, NamesNewRecordingsAfterTheFirstFreeNumber) {
