@@ -185,8 +185,8 @@ int FrameEncoder<Band>::ChoosePitchGain(const double* target, const double* filt
 }
 
 template <class Band>
-double FrameEncoder<Band>::SearchPulses(int subframe, SubframeLink link, const double* target,
-                                        const double* impulse, SubframeFields& fields) const {
+void FrameEncoder<Band>::SearchPulses(int subframe, SubframeLink link, const double* target,
+                                      const double* impulse, SubframeFields& fields) const {
     // A beam search: the kPulsePaths best paths of stages so far each offer
     // their kPulsePaths best next stages, and the best of all those go on.
     struct Path {
@@ -236,14 +236,13 @@ double FrameEncoder<Band>::SearchPulses(int subframe, SubframeLink link, const d
         stage.sign_field = static_cast<uint16_t>(best.stages[j].sign_field);
         stage.gain_index = static_cast<uint16_t>(best.stages[j].gain_index - first);
     }
-    return best.reduction;
 }
 
 template <class Band>
-double FrameEncoder<Band>::CodeExcitation(int subframe, SubframeLink link, PitchLag lag,
-                                          const ExcitationVector& adaptive, int gain_index,
-                                          const double* target, const double* impulse,
-                                          SubframeFields& fields) const {
+void FrameEncoder<Band>::CodeExcitation(int subframe, SubframeLink link, PitchLag lag,
+                                        const ExcitationVector& adaptive, int gain_index,
+                                        const double* target, const double* impulse,
+                                        SubframeFields& fields) const {
     // What the scaled lag vector leaves of the target, as the decoder scales it.
     const int16_t gain = Band::kPitchGain[gain_index];
     ExcitationVector scaled = adaptive;
@@ -265,8 +264,7 @@ double FrameEncoder<Band>::CodeExcitation(int subframe, SubframeLink link, Pitch
         }
     }
     fields.pitch_gain_index = static_cast<uint16_t>(gain_index);
-    const double reduction = SearchPulses(subframe, link, remaining, sharpened, fields);
-    return Dot(remaining, remaining, kSubframeLength) - reduction;
+    SearchPulses(subframe, link, remaining, sharpened, fields);
 }
 
 template <class Band>

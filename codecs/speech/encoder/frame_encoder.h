@@ -75,11 +75,13 @@ class FrameEncoder {
                       const double* impulse, ExcitationVector& vector) const;
     void AdaptiveVector(int subframe, PitchLag lag, ExcitationVector& vector) const;
     int ChoosePitchGain(const double* target, const double* filtered) const;
-    double SearchPulses(int subframe, SubframeLink link, const double* target,
+    void SearchPulses(int subframe, SubframeLink link, const double* target, const double* impulse,
+                      SubframeFields& fields) const;
+    // The pitch gain `gain_index` on the lag vector, then the pulses for
+    // what that leaves of the target.
+    void CodeExcitation(int subframe, SubframeLink link, PitchLag lag,
+                        const ExcitationVector& adaptive, int gain_index, const double* target,
                         const double* impulse, SubframeFields& fields) const;
-    double CodeExcitation(int subframe, SubframeLink link, PitchLag lag,
-                          const ExcitationVector& adaptive, int gain_index, const double* target,
-                          const double* impulse, SubframeFields& fields) const;
 
     int stages_;
     const GeneratedTables<Band>* tables_;
