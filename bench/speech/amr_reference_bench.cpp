@@ -24,7 +24,8 @@ constexpr uint8_t kGoodFrame = 0x04;
 
 // One minute of frames of type `frame_type`, `frame_bytes` long with header.
 std::vector<uint8_t> AmrStream(int frame_type, int frame_bytes, uint32_t seed) {
-    std::vector<uint8_t> stream = RandomBytes(static_cast<std::size_t>(kFramesPerMinute) * frame_bytes, seed);
+    std::vector<uint8_t> stream =
+        RandomBytes(static_cast<std::size_t>(kFramesPerMinute) * frame_bytes, seed);
     for (int f = 0; f < kFramesPerMinute; ++f) {
         stream[static_cast<std::size_t>(f) * frame_bytes] =
             static_cast<uint8_t>((frame_type << 3) | kGoodFrame);
@@ -37,44 +38,49 @@ void ReportRealTime(benchmark::State& state) {
         benchmark::Counter(kSecondsPerMinute, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_AmrNb(benchmark::State& state) {
+// The two opencore decoders differ only in their entry points.
+struct AmrDecoder {
+    void* (*init)();
+    void (*decode)(void* state, const unsigned char* frame, short* pcm, int bad_frame);
+    void (*exit)(void* state);
+    int frame_samples;
+    uint32_t seed;
+};
+
+void DecodeAmrMinute(benchmark::State& state, const AmrDecoder& amr) {
     const int frame_type = static_cast<int>(state.range(0));
     const int frame_bytes = static_cast<int>(state.range(1));
-    const std::vector<uint8_t> stream = AmrStream(frame_type, frame_bytes, 3);
-    std::vector<short> pcm(160);
+    const std::vector<uint8_t> stream = AmrStream(frame_type, frame_bytes, amr.seed);
+    std::vector<short> pcm(static_cast<std::size_t>(amr.frame_samples));
     for (auto _ : state) {
-        void* decoder = Decoder_Interface_init();
+        void* decoder = amr.init();
         for (int f = 0; f < kFramesPerMinute; ++f) {
-            Decoder_Interface_Decode(decoder, stream.data() + static_cast<std::size_t>(f) * frame_bytes,
-                                     pcm.data(), 0);
+            amr.decode(decoder, stream.data() + static_cast<std::size_t>(f) * frame_bytes,
+                       pcm.data(), 0);
             benchmark::DoNotOptimize(pcm.data());
         }
-        Decoder_Interface_exit(decoder);
+        amr.exit(decoder);
     }
     ReportRealTime(state);
 }
 
+void BM_AmrNb(benchmark::State& state) {
+    DecodeAmrMinute(
+        state, {Decoder_Interface_init, Decoder_Interface_Decode, Decoder_Interface_exit, 160, 3});
+}
+
 void BM_AmrWb(benchmark::State& state) {
-    const int frame_type = static_cast<int>(state.range(0));
-    const int frame_bytes = static_cast<int>(state.range(1));
-    const std::vector<uint8_t> stream = AmrStream(frame_type, frame_bytes, 4);
-    std::vector<short> pcm(320);
-    for (auto _ : state) {
-        void* decoder = D_IF_init();
-        for (int f = 0; f < kFramesPerMinute; ++f) {
-            D_IF_decode(decoder, stream.data() + static_cast<std::size_t>(f) * frame_bytes,
-                        pcm.data(), 0);
-            benchmark::DoNotOptimize(pcm.data());
-        }
-        D_IF_exit(decoder);
-    }
-    ReportRealTime(state);
+    DecodeAmrMinute(state, {D_IF_init, D_IF_decode, D_IF_exit, 320, 4});
 }
 
 }  // namespace
 
 // AMR-NB 4.75 kbit/s (the rate nearest "Speech LP") and 12.2 kbit/s.
-BENCHMARK(BM_AmrNb)->Args({0, 13})->Args({7, 32})->ArgNames({"type", "bytes"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmrNb)
+    ->Args({0, 13})
+    ->Args({7, 32})
+    ->ArgNames({"type", "bytes"})
+    ->Unit(benchmark::kMillisecond);
 // AMR-WB 6.60, 12.65 and 23.85 kbit/s (around "Speech SP" and "Speech HQ").
 BENCHMARK(BM_AmrWb)
     ->Args({0, 18})

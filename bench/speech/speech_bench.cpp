@@ -57,8 +57,12 @@ void DecodeWideBand(benchmark::State& state, short stages, int frame_bytes) {
     ReportRealTime(state);
 }
 
-void BM_SpeechSP(benchmark::State& state) { DecodeWideBand(state, 2, 24); }
-void BM_SpeechHQ(benchmark::State& state) { DecodeWideBand(state, 6, 48); }
+void BM_SpeechSP(benchmark::State& state) {
+    DecodeWideBand(state, 2, 24);
+}
+void BM_SpeechHQ(benchmark::State& state) {
+    DecodeWideBand(state, 6, 48);
+}
 
 }  // namespace
 

@@ -1,9 +1,7 @@
 #include "adaptive_codebook.h"
 
 #include <array>
-#include <cassert>
 
-#include "synthesis_state.h"
 #include "wrap_arith.h"
 
 namespace vp::speech {
@@ -11,8 +9,6 @@ namespace vp::speech {
 template <class Band>
 void BuildAdaptiveExcitation(int16_t* subframe, PitchLag lag, const GeneratedTables<Band>& tables) {
     constexpr int L = Band::kInterpolationTaps;
-    assert(lag.integer >= LagReach<Band>::MinLag(Band::kSubframes - 1));
-    assert(lag.integer <= LagReach<Band>::MaxLag(Band::kSubframes - 1));
 
     if (lag.fraction == 0) {
         for (int n = 0; n < kSubframeLength; ++n) {

@@ -9,7 +9,7 @@ namespace vp::speech {
 // The reader fetches a byte only when a field needs some of its bits, so it
 // never touches a byte past the last bit of the last field read.
 class BitReader {
-public:
+  public:
     // Starts at `data`, skipping the `bit_position` (0..7) bits of the first
     // byte that an earlier frame already used.
     BitReader(const uint8_t* data, int bit_position)
@@ -27,7 +27,7 @@ public:
         return (cache_ >> cached_bits_) & ((1u << width) - 1u);
     }
 
-private:
+  private:
     const uint8_t* next_;
     uint32_t cache_;
     int cached_bits_;

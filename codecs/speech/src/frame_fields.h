@@ -33,7 +33,9 @@ struct FrameFields {
 // The stage count at initialisation is a 16-bit argument; the frame has room
 // for 1..kMaxStages stages, and a count outside that range is brought to the
 // nearest end so that every call still yields a well-formed decoder.
-constexpr int ClampStages(int stages) { return std::clamp(stages, 1, kMaxStages); }
+constexpr int ClampStages(int stages) {
+    return std::clamp(stages, 1, kMaxStages);
+}
 
 // Width of a stage's gain field by subframe and stage.
 constexpr int StageGainBits(int subframe, int stage) {

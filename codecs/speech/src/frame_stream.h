@@ -12,7 +12,7 @@ namespace vp::speech {
 
 template <int kCapacity>
 class FrameStream {
-public:
+  public:
     // Largest frame the pending buffer can complete from any bit position.
     static constexpr int kMaxFrameBits = 8 * kCapacity - 7;
 
@@ -65,7 +65,7 @@ public:
         return frames;
     }
 
-private:
+  private:
     // The arithmetic above keeps fewer bits pending than one frame plus the
     // bit position, which the capacity covers; the clamp is a last guard.
     void Keep(const uint8_t* bytes, int count) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "adaptive_codebook.h"
 #include "lsf_decoder.h"
@@ -12,25 +13,29 @@
 namespace vp::speech {
 
 template <class Band>
-PitchLag DecodeSubframeExcitation(const SubframeFields& fields, int subframe, int stages,
-                                  int previous_lag, int previous_first_gain,
-                                  const GeneratedTables<Band>& tables,
-                                  SynthesisState<Band>& state, int& first_gain) {
-    const PitchLag lag = subframe == 0
-                             ? DecodeAbsoluteLag<Band>(fields.lag_index)
-                             : DecodeRelativeLag<Band>(fields.lag_index, previous_lag);
-    int16_t* excitation = state.Frame() + subframe * kSubframeLength;
+SubframeLink DecodeSubframeExcitation(const SubframeFields& fields, int subframe, int stages,
+                                      SubframeLink previous, const GeneratedTables<Band>& tables,
+                                      SynthesisState<Band>& state) {
+    const PitchLag lag = subframe == 0 ? DecodeAbsoluteLag<Band>(fields.lag_index)
+                                       : DecodeRelativeLag<Band>(fields.lag_index, previous.lag);
+    const int offset = subframe * kSubframeLength;
+    // The excitation sequence's margins are sized so that the codebook's
+    // reads never leave it (ExcitationLayout).
+    assert(offset - lag.integer - Band::kInterpolationTaps >= -ExcitationLayout<Band>::kFrameStart);
+    assert(offset + kSubframeLength - 1 - lag.integer + Band::kInterpolationTaps <
+           ExcitationLayout<Band>::kSize - ExcitationLayout<Band>::kFrameStart);
+    int16_t* excitation = state.Frame() + offset;
     BuildAdaptiveExcitation<Band>(excitation, lag, tables);
 
     const int16_t pitch_gain = Band::kPitchGain[fields.pitch_gain_index];
     ApplyPitchGain(excitation, pitch_gain);
 
     PulseVector pulses;
-    first_gain = BuildPulseVector(fields, subframe, stages, previous_first_gain,
-                                  tables.pulse_positions, pulses);
+    const int first_gain = BuildPulseVector(fields, subframe, stages, previous.first_gain,
+                                            tables.pulse_positions, pulses);
     SharpenPulses(pulses, lag.integer, pitch_gain);
     AddPulses(excitation, pulses);
-    return lag;
+    return {lag.integer, first_gain};
 }
 
 template <class Band>
@@ -55,14 +60,11 @@ void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
     std::array<int16_t, kOrder + Band::kFrameLength> synthesis;
     std::copy(state.Memory(), state.Memory() + kOrder, synthesis.begin());
 
-    int lag = 0;
-    int first_gain = 0;
+    SubframeLink link;
     for (int s = 0; s < Band::kSubframes; ++s) {
-        state.lpc = SubframeLpc<Band>(state.previous_lsf, state.current_lsf,
-                                      tables.interp_old[s], tables.interp_new[s]);
-        lag = DecodeSubframeExcitation<Band>(fields.subframes[s], s, stages, lag, first_gain,
-                                             tables, state, first_gain)
-                  .integer;
+        state.lpc = SubframeLpc<Band>(state.previous_lsf, state.current_lsf, tables.interp_old[s],
+                                      tables.interp_new[s]);
+        link = DecodeSubframeExcitation<Band>(fields.subframes[s], s, stages, link, tables, state);
         const int offset = s * kSubframeLength;
         SynthesisFilter<kOrder>(state.lpc.data(), state.Frame() + offset,
                                 synthesis.data() + kOrder + offset, kSubframeLength);
@@ -71,12 +73,12 @@ void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
     FinishFrame(state);
 }
 
-#define VP_SPEECH_INSTANTIATE_FRAME(Band)                                                      \
-    template PitchLag DecodeSubframeExcitation<Band>(const SubframeFields&, int, int, int, int, \
-                                                     const GeneratedTables<Band>&,             \
-                                                     SynthesisState<Band>&, int&);             \
-    template void FinishFrame<Band>(SynthesisState<Band>&);                                    \
-    template void SynthesiseFrame<Band>(const FrameFields<Band>&, int,                         \
+#define VP_SPEECH_INSTANTIATE_FRAME(Band)                                            \
+    template SubframeLink DecodeSubframeExcitation<Band>(                            \
+        const SubframeFields&, int, int, SubframeLink, const GeneratedTables<Band>&, \
+        SynthesisState<Band>&);                                                      \
+    template void FinishFrame<Band>(SynthesisState<Band>&);                          \
+    template void SynthesiseFrame<Band>(const FrameFields<Band>&, int,               \
                                         const GeneratedTables<Band>&, SynthesisState<Band>&);
 
 VP_SPEECH_INSTANTIATE_FRAME(NarrowBand)

@@ -18,17 +18,20 @@ void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
 
 // Steps of SynthesiseFrame that an encoder tracking the decoder also needs.
 
+// What one subframe passes to the next within a frame: its integer lag (the
+// base of the next relative lag) and its first stage's gain index (the base
+// of the next first-stage gain). Each frame starts from zeros.
+struct SubframeLink {
+    int lag = 0;
+    int first_gain = 0;
+};
+
 // Decodes one subframe's excitation (lag, adaptive codebook, pitch gain,
-// pulses, sharpening) in place at frame position 80 * s. `previous_lag` is
-// the integer lag of the subframe before (ignored for s = 0), and
-// `previous_first_gain` the first stage's gain index of the subframe before.
-// Returns this subframe's lag; its first stage's gain index goes to
-// `first_gain`.
+// pulses, sharpening) in place at frame position 80 * subframe.
 template <class Band>
-PitchLag DecodeSubframeExcitation(const SubframeFields& fields, int subframe, int stages,
-                                  int previous_lag, int previous_first_gain,
-                                  const GeneratedTables<Band>& tables,
-                                  SynthesisState<Band>& state, int& first_gain);
+SubframeLink DecodeSubframeExcitation(const SubframeFields& fields, int subframe, int stages,
+                                      SubframeLink previous, const GeneratedTables<Band>& tables,
+                                      SynthesisState<Band>& state);
 
 // End of frame: the frame's LSF vector becomes the previous one, the last
 // history-length excitation samples become the history and the last M output

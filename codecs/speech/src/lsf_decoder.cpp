@@ -72,13 +72,13 @@ LsfVector<Band> DecodeLsf(const std::array<uint16_t, Band::kOrder>& indices,
     return lsf;
 }
 
-#define VP_SPEECH_INSTANTIATE_LSF(Band)                                                        \
-    template LsfVector<Band> DequantiseLsfTransform<Band>(                                     \
-        const std::array<uint16_t, Band::kOrder>&);                                            \
-    template LsfVector<Band> LsfResidual<Band>(const LsfVector<Band>&);                        \
-    template LsfVector<Band> PredictLsf<Band>(const LsfVector<Band>&, LsfVector<Band>&);       \
-    template void StabiliseLsf<Band>(LsfVector<Band>&);                                        \
-    template LsfVector<Band> DecodeLsf<Band>(const std::array<uint16_t, Band::kOrder>&,        \
+#define VP_SPEECH_INSTANTIATE_LSF(Band)                                                  \
+    template LsfVector<Band> DequantiseLsfTransform<Band>(                               \
+        const std::array<uint16_t, Band::kOrder>&);                                      \
+    template LsfVector<Band> LsfResidual<Band>(const LsfVector<Band>&);                  \
+    template LsfVector<Band> PredictLsf<Band>(const LsfVector<Band>&, LsfVector<Band>&); \
+    template void StabiliseLsf<Band>(LsfVector<Band>&);                                  \
+    template LsfVector<Band> DecodeLsf<Band>(const std::array<uint16_t, Band::kOrder>&,  \
                                              LsfVector<Band>&);
 
 VP_SPEECH_INSTANTIATE_LSF(NarrowBand)

@@ -104,11 +104,11 @@ LpcVector<Band> SubframeLpc(const LsfVector<Band>& previous, const LsfVector<Ban
     return CosinesToLpc<Band>(cosines);
 }
 
-#define VP_SPEECH_INSTANTIATE_LPC(Band)                                                        \
-    template LsfVector<Band> InterpolateLsf<Band>(const LsfVector<Band>&,                      \
-                                                  const LsfVector<Band>&, int16_t, int16_t);   \
-    template LpcVector<Band> CosinesToLpc<Band>(const LsfVector<Band>&);                       \
-    template LpcVector<Band> SubframeLpc<Band>(const LsfVector<Band>&, const LsfVector<Band>&, \
+#define VP_SPEECH_INSTANTIATE_LPC(Band)                                                           \
+    template LsfVector<Band> InterpolateLsf<Band>(const LsfVector<Band>&, const LsfVector<Band>&, \
+                                                  int16_t, int16_t);                              \
+    template LpcVector<Band> CosinesToLpc<Band>(const LsfVector<Band>&);                          \
+    template LpcVector<Band> SubframeLpc<Band>(const LsfVector<Band>&, const LsfVector<Band>&,    \
                                                int16_t, int16_t);
 
 VP_SPEECH_INSTANTIATE_LPC(NarrowBand)

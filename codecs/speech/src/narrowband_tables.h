@@ -9,7 +9,7 @@ namespace vp::speech::narrowband {
 inline constexpr int kOrder = 10;
 
 // Mean LSF vector; also the previous-frame LSF vector after initialisation.
-inline constexpr std::array<int16_t, kOrder> kLsfMean = {1242, 2051, 3362, 4965,  6570,
+inline constexpr std::array<int16_t, kOrder> kLsfMean = {1242, 2051, 3362,  4965,  6570,
                                                          8099, 9715, 11236, 12895, 14285};
 
 // First-order LSF prediction coefficients, units of 1/32,768.

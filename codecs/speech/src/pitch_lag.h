@@ -102,8 +102,8 @@ struct LagReach {
     static constexpr int EarliestRead() {
         int earliest = 0;
         for (int s = 0; s < Band::kSubframes; ++s) {
-            earliest = std::min(earliest, s * kSubframeLength - MaxLag(s) -
-                                              Band::kInterpolationTaps);
+            earliest =
+                std::min(earliest, s * kSubframeLength - MaxLag(s) - Band::kInterpolationTaps);
         }
         return earliest;
     }

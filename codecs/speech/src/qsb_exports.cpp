@@ -35,7 +35,7 @@ void QSB_DECINIT(short stages) {
 
 int QSB_DECODER(const unsigned char* src, int length, short* dst, short* count) {
     int samples = 0;
-    if (g_process_decoder.ready && dst != nullptr) {
+    if (g_process_decoder.ready) {
         samples = vp::speech::DecodeStream(g_process_decoder.decoder, src,
                                            vp::speech::CodedLength(src, length), dst);
     }
@@ -43,6 +43,8 @@ int QSB_DECODER(const unsigned char* src, int length, short* dst, short* count) 
     return samples;
 }
 
-void QSB_DECEXIT(void) { g_process_decoder.ready = false; }
+void QSB_DECEXIT(void) {
+    g_process_decoder.ready = false;
+}
 
 }  // extern "C"

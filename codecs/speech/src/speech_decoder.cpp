@@ -6,8 +6,10 @@
 
 namespace vp::speech {
 
-static_assert(FrameBits<NarrowBand>(kMaxStages) <= FrameStream<NarrowBand::kPendingCapacity>::kMaxFrameBits);
-static_assert(FrameBits<WideBand>(kMaxStages) <= FrameStream<WideBand::kPendingCapacity>::kMaxFrameBits);
+static_assert(FrameBits<NarrowBand>(kMaxStages) <=
+              FrameStream<NarrowBand::kPendingCapacity>::kMaxFrameBits);
+static_assert(FrameBits<WideBand>(kMaxStages) <=
+              FrameStream<WideBand::kPendingCapacity>::kMaxFrameBits);
 
 template <class Band>
 void ResetDecoder(SpeechDecoder<Band>& decoder, int stages, const GeneratedTables<Band>& tables) {
@@ -26,7 +28,10 @@ int DecodeStream(SpeechDecoder<Band>& decoder, const uint8_t* input, int length,
         BitReader reader(frame, bit_position);
         ReadFrameFields<Band>(reader, decoder.stages, decoder.fields);
         SynthesiseFrame<Band>(decoder.fields, decoder.stages, *decoder.tables, decoder.synthesis);
-        next = std::copy(decoder.synthesis.output.begin(), decoder.synthesis.output.end(), next);
+        if (output != nullptr) {
+            next =
+                std::copy(decoder.synthesis.output.begin(), decoder.synthesis.output.end(), next);
+        }
     });
     return static_cast<int>(next - output);
 }

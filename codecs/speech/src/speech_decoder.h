@@ -27,7 +27,9 @@ template <class Band>
 void ResetDecoder(SpeechDecoder<Band>& decoder, int stages, const GeneratedTables<Band>& tables);
 
 // Feeds `length` bytes and writes the samples of every frame they complete to
-// `output`, which needs room for all of them. Returns the number of samples.
+// `output`, which needs room for all of them. Returns the number of samples
+// written. With a null `output` the frames are still decoded, so that the
+// stream and the synthesis state stay in step, but their samples are dropped.
 template <class Band>
 int DecodeStream(SpeechDecoder<Band>& decoder, const uint8_t* input, int length, int16_t* output);
 

@@ -26,8 +26,8 @@ void* SSP_DECINIT(short stages, short* frameBits) {
         vp::speech::ResetDecoder(*decoder, stages, vp::speech::kWideBandGeneratedTables);
     }
     if (frameBits != nullptr) {
-        const int bits = vp::speech::FrameBits<vp::speech::WideBand>(
-            vp::speech::ClampStages(stages));
+        const int bits =
+            vp::speech::FrameBits<vp::speech::WideBand>(vp::speech::ClampStages(stages));
         *frameBits = static_cast<short>(bits);
     }
     return decoder;
@@ -35,7 +35,7 @@ void* SSP_DECINIT(short stages, short* frameBits) {
 
 int SSP_DECODER(const unsigned char* src, int length, short* dst, short* count, void* handle) {
     int samples = 0;
-    if (handle != nullptr && dst != nullptr) {
+    if (handle != nullptr) {
         samples = vp::speech::DecodeStream(*static_cast<WideBandDecoder*>(handle), src,
                                            vp::speech::CodedLength(src, length), dst);
     }
@@ -43,6 +43,8 @@ int SSP_DECODER(const unsigned char* src, int length, short* dst, short* count, 
     return samples;
 }
 
-void SSP_DECEXIT(void* handle) { delete static_cast<WideBandDecoder*>(handle); }
+void SSP_DECEXIT(void* handle) {
+    delete static_cast<WideBandDecoder*>(handle);
+}
 
 }  // extern "C"

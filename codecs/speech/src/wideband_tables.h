@@ -9,18 +9,19 @@ namespace vp::speech::wideband {
 inline constexpr int kOrder = 16;
 
 // Mean LSF vector; also the previous-frame LSF vector after initialisation.
-inline constexpr std::array<int16_t, kOrder> kLsfMean = {
-    720, 1218, 2138, 3083, 4011, 4923, 5870, 6812, 7786, 8696, 9722, 10752, 11871, 12883, 13970, 14855};
+inline constexpr std::array<int16_t, kOrder> kLsfMean = {720,   1218,  2138,  3083, 4011, 4923,
+                                                         5870,  6812,  7786,  8696, 9722, 10752,
+                                                         11871, 12883, 13970, 14855};
 
 // First-order LSF prediction coefficients, units of 1/32,768.
-inline constexpr std::array<int16_t, kOrder> kLsfPred = {
-    26044, 25014, 24918, 26838, 26573, 26954, 25771, 26090,
-    26286, 25648, 24447, 23809, 23499, 23054, 22016, 24294};
+inline constexpr std::array<int16_t, kOrder> kLsfPred = {26044, 25014, 24918, 26838, 26573, 26954,
+                                                         25771, 26090, 26286, 25648, 24447, 23809,
+                                                         23499, 23054, 22016, 24294};
 
 // Per-coefficient scale of the LSF residual, units of 1/32,768.
-inline constexpr std::array<int16_t, kOrder> kLsfScale = {
-    15191, 24634, 30913, 31678, 32444, 32393, 32342, 32124,
-    31905, 31686, 31468, 31229, 30990, 30750, 30511, 30272};
+inline constexpr std::array<int16_t, kOrder> kLsfScale = {15191, 24634, 30913, 31678, 32444, 32393,
+                                                          32342, 32124, 31905, 31686, 31468, 31229,
+                                                          30990, 30750, 30511, 30272};
 
 // Widths of the LSF index fields, in transmission order.
 inline constexpr std::array<uint8_t, kOrder> kLsfBits = {5, 4, 4, 3, 3, 3, 2, 2,
@@ -31,7 +32,7 @@ inline constexpr std::array<uint8_t, kOrder> kLsfBits = {5, 4, 4, 3, 3, 3, 2, 2,
 // magnitude of coefficient 2 is 49 as the recorder's streams were coded with
 // it, even though it sits between 1004 and 1440.
 inline constexpr std::array<int16_t, 62> kLsfQuant = {
-    63,  189, 316, 456, 629, 837, 1082, 1372, 1733, 2161, 2611, 3161, 3857, 4714, 4979, 5256,  // 0
+    63,  189, 316, 456, 629, 837,  1082, 1372, 1733, 2161, 2611, 3161, 3857, 4714, 4979, 5256,  // 0
     65,  199, 351, 531, 764, 1066, 1471, 2048,  // coefficient 1
     149, 256, 376, 524, 722, 1004, 49,   1440,  // coefficient 2
     77,  243, 458, 808,                         // coefficient 3
@@ -68,8 +69,8 @@ inline constexpr std::array<std::array<int16_t, kOrder>, kOrder> kLsfBasis = {{
      -7989, -6003},
     {-4775, 7971, -1230, -10317, 8328, -114, -4797, -7985, 9914, 6425, -15305, 2321, 11664, -2191,
      -10966, -9111},
-    {-7756, 10758, -3409, -3818, 10136, -6491, -8061, 10030, 8615, -11183, -1784, 8995, -9189, -5996,
-     8707, 9034},
+    {-7756, 10758, -3409, -3818, 10136, -6491, -8061, 10030, 8615, -11183, -1784, 8995, -9189,
+     -5996, 8707, 9034},
     {-2944, 2723, -2515, 8209, -12450, 5421, 11361, -17356, 11782, -5248, -4398, 9658, -2263, -6279,
      4145, 5342},
     {-4064, 8130, -11178, 6052, 4309, -20129, 17461, 119, -4440, -2200, 3228, -3874, 3925, 928,

@@ -25,9 +25,13 @@ constexpr int32_t WrapMul(int32_t a, int32_t b) {
 }
 
 // A "16-bit store": keeps the low 16 bits as a signed value, no saturation.
-constexpr int16_t Store16(int32_t value) { return static_cast<int16_t>(value); }
+constexpr int16_t Store16(int32_t value) {
+    return static_cast<int16_t>(value);
+}
 
 // Product of two 16-bit values; it always fits in 32 bits (at most 2^30).
-constexpr int32_t Mul16(int16_t a, int16_t b) { return int32_t{a} * int32_t{b}; }
+constexpr int32_t Mul16(int16_t a, int16_t b) {
+    return int32_t{a} * int32_t{b};
+}
 
 }  // namespace vp::speech

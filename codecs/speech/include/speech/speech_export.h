@@ -3,9 +3,7 @@
 // a program can bind to.
 #pragma once
 
-#if defined(_WIN32)
-#define VP_SPEECH_EXPORT __declspec(dllexport)
-#elif defined(__GNUC__)
+#if defined(__GNUC__)
 #define VP_SPEECH_EXPORT __attribute__((visibility("default")))
 #else
 #define VP_SPEECH_EXPORT

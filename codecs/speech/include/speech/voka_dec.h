@@ -17,8 +17,9 @@ extern "C" {
 // null when no memory could be had.
 VP_SPEECH_EXPORT void* SSP_DECINIT(short stages, short* frameBits);
 
-// As QSB_DECODER, on the instance `handle`, with frames of 320 samples. A null
-// handle produces nothing.
+// As QSB_DECODER, on the instance `handle`, with frames of 320 samples (the
+// player's 720-byte blocks give 9,600 or 4,800). A null handle produces
+// nothing.
 VP_SPEECH_EXPORT int SSP_DECODER(const unsigned char* src, int length, short* dst, short* count,
                                  void* handle);
 
