@@ -32,12 +32,13 @@ DecodePipeline::~DecodePipeline() {
 }
 
 bool DecodePipeline::start(const std::filesystem::path& path, int mode, std::int64_t position) {
+    // Only the speech modes have a block size to feed.
     const PlaybackMode* row = FindPlaybackMode(mode);
+    if (!IsPlayableMode(mode)) {
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (row == nullptr || file == nullptr) {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
+    if (file == nullptr) {
         return false;
     }
     std::fseek(file, 0, SEEK_END);

@@ -65,7 +65,8 @@ class DecodePipeline {
     void setWorkerWake(std::function<void()> wake) { wake_ = std::move(wake); }
 
     // Opens `path` (its header already checked) and starts a playback of
-    // `mode` at file position `position`. False when the file cannot be opened.
+    // `mode` at file position `position`. False when the file cannot be
+    // opened or the mode is not played.
     bool start(const std::filesystem::path& path, int mode, std::int64_t position);
 
     void pause();   // playing off, feed timer stopped, device paused, paused on

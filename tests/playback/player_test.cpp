@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -347,6 +348,61 @@ TEST(PlayerTest, ExitDuringPlaybackClosesOnlyAfterTheWorkerReleasedTheDecoder) {
     const auto frame = CodedBytes(12);
     QSB_DECODER(frame.data(), 12, samples, &count);
     EXPECT_EQ(count, 0);
+}
+
+// A "Speech SP" decoder that decodes only once the test opens its gate.
+struct DecodeGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int decoding = 0;
+};
+
+DecodeGate& Gate() {
+    static DecodeGate gate;
+    return gate;
+}
+
+const DecoderEntryPoints& GatedDecoders() {
+    static const DecoderEntryPoints table{
+        QSB_DECINIT, QSB_DECODER, QSB_DECEXIT, SSP_DECINIT,
+        [](const unsigned char* src, int length, short* dst, short* count, void* handle) {
+            std::unique_lock lock(Gate().mutex);
+            ++Gate().decoding;
+            Gate().opened.notify_all();
+            Gate().opened.wait(lock, [] { return Gate().open; });
+            return SSP_DECODER(src, length, dst, count, handle);
+        },
+        SSP_DECEXIT, nullptr, nullptr, nullptr, nullptr,
+    };
+    return table;
+}
+
+TEST(PlayerTest, NoBlockIsFedWhileTheWorkerDecodesAndStopThenEndsItAtOnce) {
+    PlayerRig rig(GatedDecoders());
+    rig.openPlayer(rig.makeRecording("slow.SP", RecordingBytes(2, CodedBytes(3'600))));
+    rig.queue.advance(50);  // the first feed: the worker now waits at the gate
+    {
+        std::unique_lock lock(Gate().mutex);
+        Gate().opened.wait(lock, [] { return Gate().decoding == 1; });
+    }
+    rig.queue.advance(200);  // four ticks while it decodes: nothing more is read
+    EXPECT_EQ(rig.player->pipeline().position(), 8 + 360);
+    EXPECT_EQ(rig.player->waveOut().blocksInFlight(), 1);
+
+    rig.player->stop();  // told while decoding
+    {
+        std::lock_guard lock(Gate().mutex);
+        Gate().open = true;
+    }
+    Gate().opened.notify_all();
+    // No feed tick is needed: the worker ends as soon as its block is taken.
+    for (int i = 0; i < 100 && rig.player->hasPlayback(); ++i) {
+        rig.settle();
+    }
+    EXPECT_FALSE(rig.player->hasPlayback());
+    EXPECT_EQ(rig.sink.written.size(), 1u);
+    EXPECT_EQ(Gate().decoding, 1);
 }
 
 TEST(PlayerTest, ExitWithoutPlaybackClosesAtOnce) {
