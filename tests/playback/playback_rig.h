@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -65,6 +66,29 @@ inline std::vector<std::uint8_t> RecordingBytes(int mode, const std::vector<std:
     bytes[6] = static_cast<std::uint8_t>(mode);
     std::copy(data.begin(), data.end(), bytes.begin() + 8);
     return bytes;
+}
+
+inline std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A little-endian number of `size` bytes at `at`.
+inline std::uint32_t Le(const std::vector<std::uint8_t>& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
+    }
+    return value;
+}
+
+// The samples of a canonical 44-byte-header WAV file.
+inline std::vector<std::int16_t> WavSamples(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::int16_t> samples;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
+        samples.push_back(static_cast<std::int16_t>(Le(bytes, at, 2)));
+    }
+    return samples;
 }
 
 // The wave output's gain: in single precision, limited to +-32750, truncated.

@@ -365,7 +365,10 @@ DecodeGate& Gate() {
 
 const DecoderEntryPoints& GatedDecoders() {
     static const DecoderEntryPoints table{
-        QSB_DECINIT, QSB_DECODER, QSB_DECEXIT, SSP_DECINIT,
+        QSB_DECINIT,
+        QSB_DECODER,
+        QSB_DECEXIT,
+        SSP_DECINIT,
         [](const unsigned char* src, int length, short* dst, short* count, void* handle) {
             std::unique_lock lock(Gate().mutex);
             ++Gate().decoding;
@@ -373,7 +376,11 @@ const DecoderEntryPoints& GatedDecoders() {
             Gate().opened.wait(lock, [] { return Gate().open; });
             return SSP_DECODER(src, length, dst, count, handle);
         },
-        SSP_DECEXIT, nullptr, nullptr, nullptr, nullptr,
+        SSP_DECEXIT,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return table;
 }

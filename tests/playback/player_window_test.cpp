@@ -40,70 +40,72 @@ bool SpinUntil(Done done, int ms = 15'000) {
     return done();
 }
 
-TEST(PlayerWindowTest, AnInvalidFileShowsItsMessageAndLeavesOnlyExit) {
-    App();
+// A window over a WAV-file sound device, which plays as fast as it is fed.
+class PlayerWindowTest : public ::testing::Test {
+  protected:
+    PlayerWindowTest() { App(); }
+
+    std::unique_ptr<PlayerWindow> openWindow(const std::string& name,
+                                             const std::vector<std::uint8_t>& bytes,
+                                             std::optional<std::string> displayName = {}) {
+        path = folder.path() / name;
+        WriteFile(path, bytes);
+        auto window = std::make_unique<PlayerWindow>(
+            path, prompter,
+            PlayerWindowOptions{
+                .displayName = std::move(displayName), .showAbout = {}, .device = &sink});
+        window->show();
+        return window;
+    }
+
     TempFolder folder;
-    const auto path = folder.path() / "bad.SP";
-    WriteFile(path, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 1});
+    std::filesystem::path path;
     ScriptedPrompter prompter;
-    WavFileSink sink(folder.path() / "out.wav");
-    PlayerWindow window(path, prompter, {.displayName = {}, .showAbout = {}, .device = &sink});
-    window.show();
+    WavFileSink sink{folder.path() / "out.wav"};
+};
+
+TEST_F(PlayerWindowTest, AnInvalidFileShowsItsMessageAndLeavesOnlyExit) {
+    const auto window = openWindow("bad.SP", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 1});
     ASSERT_TRUE(SpinUntil([&] { return !prompter.shown().empty(); }));
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Invalid file format."});
-    EXPECT_EQ(window.windowTitle(), "Voice Parlex! Playback");
-    EXPECT_EQ(window.fileNameBox()->text().toStdString(), path.string());
-    EXPECT_FALSE(window.playButton()->isEnabled());
-    EXPECT_FALSE(window.stopButton()->isEnabled());
-    EXPECT_TRUE(window.pauseButton()->isEnabled());
-    EXPECT_TRUE(window.statusLine()->isHidden());
+    EXPECT_EQ(window->windowTitle(), "Voice Parlex! Playback");
+    EXPECT_EQ(window->fileNameBox()->text().toStdString(), path.string());
+    EXPECT_FALSE(window->playButton()->isEnabled());
+    EXPECT_FALSE(window->stopButton()->isEnabled());
+    EXPECT_TRUE(window->pauseButton()->isEnabled());
+    EXPECT_TRUE(window->statusLine()->isHidden());
 
-    window.exitButton()->click();
-    EXPECT_FALSE(window.isVisible());
+    window->exitButton()->click();
+    EXPECT_FALSE(window->isVisible());
 }
 
-TEST(PlayerWindowTest, PlaysPausesAndClosesByEscapeOnlyAfterThePlaybackEnded) {
-    App();
-    TempFolder folder;
-    const auto data = CodedBytes(7'200, 9);
-    const auto path = folder.path() / "a.HQ";
-    WriteFile(path, RecordingBytes(5, data));
-    ScriptedPrompter prompter;
-    WavFileSink sink(folder.path() / "out.wav");
-    PlayerWindow window(
-        path, prompter,
-        {.displayName = "[RUD]/Folder A/a001.HQ", .showAbout = {}, .device = &sink});
-    window.show();
-    ASSERT_TRUE(SpinUntil([&] { return window.controller().hasPlayback(); }));
-    EXPECT_EQ(window.fileNameBox()->text().toStdString(), "[RUD]/Folder A/a001.HQ");
-    EXPECT_EQ(window.statusLine()->text().toStdString(), "Playing VOKA7");
-    EXPECT_FALSE(window.playButton()->isEnabled());
+TEST_F(PlayerWindowTest, PlaysPausesAndClosesByEscapeOnlyAfterThePlaybackEnded) {
+    const auto window =
+        openWindow("a.HQ", RecordingBytes(5, CodedBytes(7'200, 9)), "[RUD]/Folder A/a001.HQ");
+    ASSERT_TRUE(SpinUntil([&] { return window->controller().hasPlayback(); }));
+    EXPECT_EQ(window->fileNameBox()->text().toStdString(), "[RUD]/Folder A/a001.HQ");
+    EXPECT_EQ(window->statusLine()->text().toStdString(), "Playing VOKA7");
+    EXPECT_FALSE(window->playButton()->isEnabled());
 
-    window.pauseButton()->click();
-    EXPECT_EQ(window.pauseButton()->text().toStdString(), "Resume");
-    window.pauseButton()->click();
-    EXPECT_EQ(window.pauseButton()->text().toStdString(), "Pause");
+    window->pauseButton()->click();
+    EXPECT_EQ(window->pauseButton()->text().toStdString(), "Resume");
+    window->pauseButton()->click();
+    EXPECT_EQ(window->pauseButton()->text().toStdString(), "Pause");
 
     // Escape: the window stays until the worker has ended, then closes.
-    window.reject();
-    EXPECT_TRUE(window.isVisible());
-    ASSERT_TRUE(SpinUntil([&] { return !window.isVisible(); }));
-    EXPECT_FALSE(window.controller().hasPlayback());
+    window->reject();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(SpinUntil([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(window->controller().hasPlayback());
     EXPECT_TRUE(prompter.shown().empty());
 }
 
-TEST(PlayerWindowTest, VolumeSliderTopIsLoudest) {
-    App();
-    TempFolder folder;
-    const auto path = folder.path() / "v.LP";
-    WriteFile(path, RecordingBytes(1, CodedBytes(180)));
-    ScriptedPrompter prompter;
-    WavFileSink sink(folder.path() / "out.wav");
-    PlayerWindow window(path, prompter, {.displayName = {}, .showAbout = {}, .device = &sink});
-    EXPECT_EQ(window.volumeSlider()->value(), 0);
-    window.volumeSlider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_FLOAT_EQ(window.controller().pipeline().volumeGain(), 0.9f);
-    EXPECT_EQ(window.positionSlider()->maximum(), 99);
+TEST_F(PlayerWindowTest, VolumeSliderTopIsLoudest) {
+    const auto window = openWindow("v.LP", RecordingBytes(1, CodedBytes(180)));
+    EXPECT_EQ(window->volumeSlider()->value(), 0);
+    window->volumeSlider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_FLOAT_EQ(window->controller().pipeline().volumeGain(), 0.9f);
+    EXPECT_EQ(window->positionSlider()->maximum(), 99);
 }
 
 TEST(TerminalPlayerTest, ReportsEachBlockAndTheTotalAndWritesTheSound) {

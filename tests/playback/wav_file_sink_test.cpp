@@ -1,35 +1,11 @@
 // The WAV-file sound device, alone and under a whole playback.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "playback/wav_file_sink.h"
 #include "playback_rig.h"
 
 namespace vp::playback::testing {
 namespace {
-
-std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::uint32_t Le(const std::vector<std::uint8_t>& bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = value << 8 | bytes.at(at + static_cast<std::size_t>(i));
-    }
-    return value;
-}
-
-std::vector<std::int16_t> WavSamples(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::int16_t> samples;
-    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
-        samples.push_back(static_cast<std::int16_t>(Le(bytes, at, 2)));
-    }
-    return samples;
-}
 
 TEST(WavFileSinkTest, WritesACanonicalMonoPcmFile) {
     TempFolder folder;
