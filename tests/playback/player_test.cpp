@@ -296,27 +296,22 @@ DecoderLog& Log() {
 }
 
 const DecoderEntryPoints& LoggingDecoders() {
-    static const DecoderEntryPoints table{
-        [](short stages) {
+    static const DecoderEntryPoints table = [] {
+        DecoderEntryPoints logging = LinkedDecoders();
+        logging.qsbInit = [](short stages) {
             Log().note("init", false);
             QSB_DECINIT(stages);
-        },
-        [](const unsigned char* src, int length, short* dst, short* count) {
+        };
+        logging.qsbDecode = [](const unsigned char* src, int length, short* dst, short* count) {
             Log().note("decode", true);
             return QSB_DECODER(src, length, dst, count);
-        },
-        [] {
+        };
+        logging.qsbExit = [] {
             Log().note("exit", true);
             QSB_DECEXIT();
-        },
-        SSP_DECINIT,
-        SSP_DECODER,
-        SSP_DECEXIT,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-    };
+        };
+        return logging;
+    }();
     return table;
 }
 
@@ -364,24 +359,18 @@ DecodeGate& Gate() {
 }
 
 const DecoderEntryPoints& GatedDecoders() {
-    static const DecoderEntryPoints table{
-        QSB_DECINIT,
-        QSB_DECODER,
-        QSB_DECEXIT,
-        SSP_DECINIT,
-        [](const unsigned char* src, int length, short* dst, short* count, void* handle) {
+    static const DecoderEntryPoints table = [] {
+        DecoderEntryPoints gated = LinkedDecoders();
+        gated.sspDecode = [](const unsigned char* src, int length, short* dst, short* count,
+                             void* handle) {
             std::unique_lock lock(Gate().mutex);
             ++Gate().decoding;
             Gate().opened.notify_all();
             Gate().opened.wait(lock, [] { return Gate().open; });
             return SSP_DECODER(src, length, dst, count, handle);
-        },
-        SSP_DECEXIT,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-    };
+        };
+        return gated;
+    }();
     return table;
 }
 
