@@ -1,0 +1,27 @@
+// The commands of voiceparlex-cli, each on a connected recorder (decode
+// needs none). Each returns the exit status.
+#pragma once
+
+#include "cli_app.h"
+#include "command_line.h"
+#include "platform/prompter.h"
+#include "recorder_session.h"
+
+namespace vp::cli {
+
+struct CliContext {
+    const CliIo& io;
+    const CommandLine& line;
+    Prompter& prompter;
+    device::RecorderSession& session;
+};
+
+int RunInfo(CliContext& context);
+int RunList(CliContext& context);
+int RunGet(CliContext& context);
+int RunPut(CliContext& context);
+int RunRemove(CliContext& context);
+int RunFormat(CliContext& context);
+int RunDecode(const CliIo& io, const CommandLine& line, Prompter& prompter);
+
+}  // namespace vp::cli
