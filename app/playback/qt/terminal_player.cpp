@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include "playback/playback_texts.h"
 #include "playback/player_controller.h"
@@ -128,11 +129,16 @@ TerminalPlayResult PlayInTerminal(const std::filesystem::path& path, Prompter& p
     player.volumeSliderReleased(100 - std::clamp(options.volumePercent, 0, 100));
     view.startedPlaying();
 
-    InterruptWatch interrupt;
+    std::optional<InterruptWatch> ownWatch;
+    std::function<bool()> interrupted = options.interrupted;
+    if (!interrupted) {
+        ownWatch.emplace();
+        interrupted = [&ownWatch] { return ownWatch->interrupted(); };
+    }
     bool stopping = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &context, [&] {
-        if (interrupt.interrupted() && !stopping) {
+        if (interrupted() && !stopping) {
             stopping = true;
             player.exit();
         }

@@ -24,6 +24,9 @@ struct TerminalPlayOptions {
     std::optional<std::filesystem::path> wavOutput;
     // Called at every block and once more at the end of the recording.
     std::function<void(const TerminalProgress&)> progress;
+    // Whether the user asked to stop (polled every 50 ms). Without one, the
+    // player watches Ctrl-C itself for the length of the playback.
+    std::function<bool()> interrupted;
 };
 
 enum class TerminalPlayResult {
