@@ -23,5 +23,6 @@ int RunPut(CliContext& context);
 int RunRemove(CliContext& context);
 int RunFormat(CliContext& context);
 int RunDecode(const CliIo& io, const CommandLine& line, Prompter& prompter);
+int RunPlay(const CliIo& io, const CommandLine& line, Prompter& prompter);
 
 }  // namespace vp::cli

@@ -16,7 +16,7 @@ struct CommandInfo {
     const char* help;
 };
 
-constexpr std::array<CommandInfo, 7> kCommands{{
+constexpr std::array<CommandInfo, 8> kCommands{{
     {"info", "info", "recorder found or not, free space, files per folder",
      "Tells whether the recorder is found, its free space and the number of files in each "
      "folder.\n"},
@@ -53,6 +53,10 @@ constexpr std::array<CommandInfo, 7> kCommands{{
      "Decodes a recording file (any of the five modes) to a 16-bit mono WAV file at the\n"
      "mode's rate: 8,000 samples a second for Speech LP and Music LP, 16,000 for Speech SP,\n"
      "Speech HQ and Music SP. Needs no recorder.\n"},
+    {"play", "play FILE [--volume 0-100]", "play a speech recording file through the sound output",
+     "Plays a recording file of a speech mode (Speech LP, SP or HQ) through the system's\n"
+     "sound output, with a line showing the time played and how far it got. --volume sets\n"
+     "the loudness from 0 to 100 (the default, full). Ctrl+C stops it. Needs no recorder.\n"},
 }};
 
 constexpr const char* kOverview =
@@ -94,7 +98,7 @@ const CommandInfo* FindCommand(const std::string& name) {
 const std::map<std::string, std::string>& ValueOptions() {
     static const std::map<std::string, std::string> options{
         {"--device", ""},          {"--lang", ""},  {"-C", "get"}, {"--to", "put"},
-        {"--flash-dir", "format"}, {"-o", "decode"}};
+        {"--flash-dir", "format"}, {"-o", "decode"},    {"--volume", "play"}};
     return options;
 }
 
@@ -109,6 +113,8 @@ auto Slot(Line& line, const std::string& option) -> decltype(&line.directory) {
         return &line.flashDir;
     if (option == "-o")
         return &line.output;
+    if (option == "--volume")
+        return &line.volume;
     return nullptr;
 }
 
@@ -157,6 +163,10 @@ bool CheckCommand(const CommandLine& line, std::string& error) {
         error = "format needs --flash-dir DIR";
     } else if (c == "decode" && (n != 1 || !line.output)) {
         error = "decode needs one FILE and -o OUT.wav";
+    } else if (c == "play" && n != 1) {
+        error = "play needs one FILE";
+    } else if (c == "play" && line.volume && !ParsePlayVolume(*line.volume)) {
+        error = "--volume takes a whole number from 0 to 100";
     }
     if (c == "get" || c == "rm") {
         for (const std::string& item : line.args) {
@@ -170,6 +180,15 @@ bool CheckCommand(const CommandLine& line, std::string& error) {
 }
 
 }  // namespace
+
+std::optional<int> ParsePlayVolume(const std::string& text) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int volume = std::stoi(text);
+    return volume <= 100 ? std::optional<int>(volume) : std::nullopt;
+}
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error) {
