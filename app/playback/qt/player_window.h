@@ -18,7 +18,7 @@
 #include "platform/prompter.h"
 #include "playback/player_controller.h"
 #include "playback/player_view.h"
-#include "playback/qt/qt_message_queue.h"
+#include "platform/qt_message_queue.h"
 
 class QLabel;
 class QLineEdit;

@@ -25,7 +25,7 @@ void QtAudioWaveSink::SampleStream::append(const char* data, qint64 bytes) {
         readAt_ = 0;
     }
     bytes_.append(data, bytes);
-    emit readyRead();
+    Q_EMIT readyRead();
 }
 
 void QtAudioWaveSink::SampleStream::clear() {

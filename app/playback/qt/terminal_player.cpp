@@ -13,7 +13,7 @@
 #include "playback/playback_texts.h"
 #include "playback/player_controller.h"
 #include "playback/qt/qt_audio_wave_sink.h"
-#include "playback/qt/qt_message_queue.h"
+#include "platform/qt_message_queue.h"
 #include "playback/wav_file_sink.h"
 
 namespace vp::playback {
