@@ -1,11 +1,12 @@
 // voiceparlex-cli encode, and the round trip it opens: a WAV file coded in
-// each speech mode, put to a voice folder of a simulated recorder, got back
-// and decoded; the decoded samples are the decoder library's own for the
-// stream the encoder wrote. Usage errors and the question before replacing
-// a file.
+// each speech mode, put to a voice folder of a simulated recorder, got back,
+// decoded (the samples are the decoder library's own for the stream the
+// encoder wrote) and played headless. Usage errors and the question before
+// replacing a file.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <sstream>
 
@@ -41,7 +42,7 @@ CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") 
     return run;
 }
 
-// Half a second of a vowel-like buzz at 22,050 samples a second, 16-bit stereo.
+// 0.3 s of a vowel-like buzz at 22,050 samples a second, 16-bit stereo.
 void WriteBuzzWav(const fs::path& path) {
     constexpr int kRate = 22050;
     std::vector<uint8_t> bytes;
@@ -50,7 +51,7 @@ void WriteBuzzWav(const fs::path& path) {
             bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
         }
     };
-    const int frames = kRate / 2;
+    const int frames = kRate * 3 / 10;
     bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
     put(36 + frames * 4, 4);
     bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -89,6 +90,7 @@ struct CliEncode : ::testing::Test {
 };
 
 TEST_F(CliEncode, RoundTripThroughASimulatedRecorder) {
+    ::setenv("PULSE_SERVER", ("unix:" + (temp.path() / "no-server").string()).c_str(), 1);
     std::string error;
     ASSERT_TRUE(sim::RecorderEmulator::create(recorder, {}, error)) << error;
     const std::string device = "sim:" + recorder.string();
@@ -142,6 +144,15 @@ TEST_F(CliEncode, RoundTripThroughASimulatedRecorder) {
         encoder.Finish(again, &expected);
         EXPECT_EQ(again, stream);
         EXPECT_EQ(played, expected);
+
+        // And it plays to its end through the player, headless: the sound
+        // server named does not exist, so the output plays to nowhere.
+        run = Cli({"play", (back / recorded_name).string()});
+        if (run.err.find("has no sound output") != std::string::npos) {
+            continue;  // a build without the Qt parts has no player
+        }
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, (back / recorded_name).string() + "  00:00:00 played\n");
     }
 }
 
