@@ -67,13 +67,21 @@ StoredFile MakeOtherFile(const std::string& name, const std::vector<std::uint8_t
     return file;
 }
 
-void AddDemoContent(RecorderState& state) {
+void AddCodedFrameRecordings(RecorderState& state) {
     // Lengths are whole seconds at each mode's rate (600, 1,200, 2,400 bytes a second).
     state.folder(1).push_back(Recording(2, 12 * 1200, 1));
     state.folder(1).push_back(Recording(3, 8 * 2400, 2));
     state.folder(1).push_back(Recording(1, 20 * 600, 3, /*locked=*/true));
     state.folder(2).push_back(Recording(2, 30 * 1200, 4));
     state.folder(2).push_back(Recording(1, 45 * 600, 5));
+}
+
+void AddDemoContent(RecorderState& state) {
+    AddCodedFrameRecordings(state);
+    AddDemoExtras(state);
+}
+
+void AddDemoExtras(RecorderState& state) {
     state.folder(4).push_back(Recording(4, 5 * 4800, 6));
     if (state.otherPresent) {
         const std::string text = kWelcomeText;

@@ -15,9 +15,16 @@ namespace vp::sim {
 StoredFile MakeOtherFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
                          std::uint32_t modifiedTime);
 
-// Adds the demonstration content to `state`: a few recordings in each speech
-// mode across folders A and B (one locked), a music recording in D and a text
-// file under Other. The recordings are reproducible coded frames, not speech.
+// Adds the demonstration content to `state`: AddCodedFrameRecordings, then
+// AddDemoExtras. Tests use it as a recorder with a bit of everything.
 void AddDemoContent(RecorderState& state);
+
+// A few recordings in each speech mode across folders A and B (one locked).
+// They are reproducible coded frames, not speech: what a new recorder gets
+// when spoken recordings cannot be made.
+void AddCodedFrameRecordings(RecorderState& state);
+
+// A music recording in D (which the player refuses) and a text file under Other.
+void AddDemoExtras(RecorderState& state);
 
 }  // namespace vp::sim

@@ -9,6 +9,7 @@
 
 #include "demo_content.h"
 #include "recorder_emulator.h"
+#include "spoken_demo_content.h"
 
 namespace {
 
@@ -77,7 +78,13 @@ int Init(const std::vector<std::string>& args) {
         }
     }
     if (demo) {
-        vp::sim::AddDemoContent(state);
+        // Real speech when espeak-ng is there; reproducible coded frames otherwise.
+        std::string why;
+        if (!vp::sim::AddSpokenDemoRecordings(state, why)) {
+            std::cerr << "rud-sim: no spoken recordings (" << why << "); using coded frames instead\n";
+            vp::sim::AddCodedFrameRecordings(state);
+        }
+        vp::sim::AddDemoExtras(state);
     }
     std::string error;
     if (!RecorderEmulator::create(args[0], state, error)) {
