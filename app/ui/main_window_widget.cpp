@@ -87,11 +87,11 @@ MainWindowWidget::MainWindowWidget(MainWindowOptions options, QWidget* parent)
         prompter_ = ownPrompter_.get();
     }
     queue_ = std::make_unique<QtMessageQueue>(this);
-    flows_ = std::make_unique<UnavailableFlows>(*prompter_);
     manual_ = std::make_unique<UserManual>(options_.dataFolder, pdfReader_, *prompter_);
     logic_ = std::make_unique<MainWindow>(MainWindow::Services{
-        *prompter_, *queue_, volumes_, *flows_, *manual_, *this, options_.savedFolderFile,
+        *prompter_, *queue_, volumes_, forwarder_, *manual_, *this, options_.savedFolderFile,
         transfer::TemporaryPlaybackPath(), WaitPainting});
+    buildFlows();
 
     buildMenus();
     setCentralWidget(buildPanes());
@@ -109,6 +109,20 @@ MainWindowWidget::~MainWindowWidget() {
         recorderView_->disconnect(this);
         localView_->disconnect(this);
     }
+    forwarder_.setTarget(nullptr);
+}
+
+void MainWindowWidget::buildFlows() {
+    RecordingPlayer* player = options_.player;
+    if (player == nullptr) {
+        ownPlayer_ = std::make_unique<UnavailablePlayer>(*prompter_);
+        player = ownPlayer_.get();
+    }
+    progressWindows_ = std::make_unique<QtCopyProgressWindows>(this);
+    flashWriter_ = std::make_unique<QtFlashWriterWindows>(this, *prompter_, options_.flashFolder);
+    flows_ = std::make_unique<MainWindowFlows>(
+        *logic_, FlowServices{*prompter_, *queue_, *this, *progressWindows_, *flashWriter_, *player});
+    forwarder_.setTarget(flows_.get());
 }
 
 void MainWindowWidget::buildMenus() {
@@ -226,6 +240,15 @@ void MainWindowWidget::connectPane(PaneView* view, PaneSide side) {
     connect(view, &PaneView::deletePressed, this, [this, side] { logic_->deletePressed(side); });
     connect(view, &PaneView::selectAllPressed, this,
             [this, side] { logic_->selectAllPressed(side); });
+    view->setDragStarter([this, side](int row) { return logic_->dragStarting(side, row); });
+    // Queued: the copy runs after the drag has ended, not inside it.
+    connect(
+        view, &PaneView::droppedFrom, this,
+        [this, side](QObject* source) {
+            const PaneSide from = source == recorderView_ ? PaneSide::Recorder : PaneSide::Local;
+            logic_->dropped(from, side);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindowWidget::watchDevices() {

@@ -1,14 +1,20 @@
 #include "pane_view.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 
 namespace vp::ui {
 namespace {
 
 constexpr int kCellWidth = 96;
 constexpr int kCellHeight = 68;
+// What a drag between the panes carries: nothing but its kind; the drop
+// takes the source pane's selection.
+constexpr const char* kPaneRowsFormat = "application/x-voiceparlex-pane-rows";
 
 }  // namespace
 
@@ -54,7 +60,7 @@ Qt::ItemFlags PaneItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     return editable_ ? flags | Qt::ItemIsEditable : flags;
 }
 
@@ -74,7 +80,10 @@ PaneView::PaneView(const QList<QIcon>& images, bool editable, QWidget* parent)
     setBatchSize(2000);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);  // editing starts only when the logic asks
-    setDragEnabled(false);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
     setTextElideMode(Qt::ElideMiddle);
 
     auto* delegate = new LabelEditDelegate(this);
@@ -178,6 +187,61 @@ void PaneView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void PaneView::contextMenuEvent(QContextMenuEvent* event) {
     Q_EMIT contextMenuRequested(rowAt(event->pos()), event->globalPos());
+}
+
+void PaneView::mousePressEvent(QMouseEvent* event) {
+    pressPosition_ = event->position().toPoint();
+    QListView::mousePressEvent(event);
+}
+
+void PaneView::startDrag(Qt::DropActions) {
+    const QModelIndex grabbed = indexAt(pressPosition_);
+    if (!grabbed.isValid() || !mayStart_ || !mayStart_(grabbed.row())) {
+        return;
+    }
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kPaneRowsFormat), QByteArray());
+    const QRect cell = visualRect(grabbed);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(viewport()->grab(cell));
+    drag->setHotSpot(pressPosition_ - cell.topLeft());
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+bool PaneView::fromOtherPane(const QDropEvent* event) const {
+    const auto* source = qobject_cast<const PaneView*>(event->source());
+    return source != nullptr && source != this &&
+           event->mimeData()->hasFormat(QString::fromLatin1(kPaneRowsFormat));
+}
+
+void PaneView::dragEnterEvent(QDragEnterEvent* event) {
+    if (fromOtherPane(event)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();  // the cursor shows that nothing can be dropped here
+    }
+}
+
+void PaneView::dragMoveEvent(QDragMoveEvent* event) {
+    if (fromOtherPane(event)) {
+        event->acceptProposedAction();  // anywhere in the pane, the same drop
+    } else {
+        event->ignore();
+    }
+}
+
+void PaneView::dragLeaveEvent(QDragLeaveEvent* event) {
+    event->accept();
+}
+
+void PaneView::dropEvent(QDropEvent* event) {
+    if (!fromOtherPane(event)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    Q_EMIT droppedFrom(event->source());
 }
 
 }  // namespace vp::ui

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "pane_model.h"
@@ -58,6 +59,12 @@ class PaneView : public QListView {
     // Shows what changed in `model` since the last call.
     void showModel(const PaneModel& model);
 
+    // Dragging: `mayStart` decides whether the row grabbed may be dragged.
+    // A drag shows the grabbed row's own picture and may only be dropped on
+    // another pane (the cursor says so everywhere else); whatever the row,
+    // the whole selection is what the drop takes.
+    void setDragStarter(std::function<bool(int row)> mayStart) { mayStart_ = std::move(mayStart); }
+
   Q_SIGNALS:
     void focusReceived();
     void rowsSelected(const std::vector<int>& rows);
@@ -67,21 +74,33 @@ class PaneView : public QListView {
     void selectAllPressed();
     // The in-place editor closed: the text typed, or nothing when abandoned.
     void labelEditEnded(const std::optional<std::string>& typed);
+    // A drag from the pane `source` was released over this pane.
+    void droppedFrom(QObject* source);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     std::optional<int> rowAt(const QPoint& viewportPos) const;
     void applySelection(const PaneModel& model);
     void reportSelection();
+    // A drag of rows from another pane of this program.
+    bool fromOtherPane(const QDropEvent* event) const;
 
     PaneItemModel* items_;
     bool applying_ = false;  // the model is being shown: no notices back
     std::optional<QString> committedText_;
+    std::function<bool(int row)> mayStart_;
+    QPoint pressPosition_;
     std::uint64_t rowsRevision_ = UINT64_MAX;
     std::uint64_t selectionRevision_ = UINT64_MAX;
     std::uint64_t editRevision_ = 0;

@@ -37,6 +37,7 @@ class RecordingFlows : public FileManagerFlows {
     void copy(PaneSide pane) override { calls.push_back("copy " + name(pane)); }
     void paste(PaneSide pane) override { calls.push_back("paste " + name(pane)); }
     void saveToLocal() override { calls.push_back("save"); }
+    void uploadToRecorder() override { calls.push_back("upload"); }
     void erase(PaneSide pane, EraseCommand command) override {
         static const char* const kNames[] = {"Selection", "File", "Folder", "All"};
         calls.push_back("erase " + name(pane) + " " + kNames[static_cast<int>(command)]);
