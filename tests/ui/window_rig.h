@@ -116,14 +116,16 @@ struct WindowRig {
     std::function<void()> onWait;
     std::unique_ptr<MainWindow> window;
 
-    explicit WindowRig(bool withDemo = true) {
+    // `flowsFor`: the flows the window hands its commands to (the recording double when null).
+    explicit WindowRig(bool withDemo = true, FileManagerFlows* flowsFor = nullptr) {
         SetSystemLanguage(kLanguageEnglish);
         if (withDemo) {
             sim::AddDemoContent(recorder.recorder->state());
         }
         recorder.useNtWithRecorderOnDrive2();
         window = std::make_unique<MainWindow>(MainWindow::Services{
-            prompter, queue, volumes, flows, manual, surface, scratch / "config" / "VRTCFG.dat",
+            prompter, queue, volumes, flowsFor != nullptr ? *flowsFor : flows, manual, surface,
+            scratch / "config" / "VRTCFG.dat",
             scratch / "kxvtmp01.kxv", [this](int ms) {
                 waits.push_back(ms);
                 if (onWait) {
