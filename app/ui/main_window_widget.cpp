@@ -19,6 +19,7 @@
 #include "about_box.h"
 #include "device/diagnostic_dump.h"
 #include "menu_layout.h"
+#include "pane_drag.h"
 #include "pane_icons.h"
 #include "pane_view.h"
 #include "platform/qt_message_queue.h"
@@ -219,6 +220,10 @@ QWidget* MainWindowWidget::buildPanes() {
     grid->setColumnStretch(3, 5);
     grid->setRowStretch(1, 1);
 
+    drag_ = new PaneDrag(this, recorderView_, localView_);
+    connect(drag_, &PaneDrag::dropped, this, [this](PaneView* source, PaneView* target) {
+        logic_->dropped(sideOf(source), sideOf(target));
+    });
     connectPane(recorderView_, PaneSide::Recorder);
     connectPane(localView_, PaneSide::Local);
     connect(localView_, &PaneView::labelEditEnded, this,
@@ -241,14 +246,12 @@ void MainWindowWidget::connectPane(PaneView* view, PaneSide side) {
     connect(view, &PaneView::selectAllPressed, this,
             [this, side] { logic_->selectAllPressed(side); });
     view->setDragStarter([this, side](int row) { return logic_->dragStarting(side, row); });
-    // Queued: the copy runs after the drag has ended, not inside it.
-    connect(
-        view, &PaneView::droppedFrom, this,
-        [this, side](QObject* source) {
-            const PaneSide from = source == recorderView_ ? PaneSide::Recorder : PaneSide::Local;
-            logic_->dropped(from, side);
-        },
-        Qt::QueuedConnection);
+    connect(view, &PaneView::dragStarted, this,
+            [this, view](int row, const QPoint& grabbedAt) { drag_->begin(view, row, grabbedAt); });
+}
+
+PaneSide MainWindowWidget::sideOf(const PaneView* view) const {
+    return view == recorderView_ ? PaneSide::Recorder : PaneSide::Local;
 }
 
 void MainWindowWidget::watchDevices() {

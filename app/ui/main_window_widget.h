@@ -33,6 +33,7 @@ class QSocketNotifier;
 
 namespace vp::ui {
 
+class PaneDrag;
 class PaneView;
 
 struct MainWindowOptions {
@@ -79,6 +80,7 @@ class MainWindowWidget : public QMainWindow, private WindowSurface {
     void buildSimulatorMenu();
     QWidget* buildPanes();
     void connectPane(PaneView* view, PaneSide side);
+    PaneSide sideOf(const PaneView* view) const;
     void watchDevices();
     void showContextMenu(PaneSide side, std::optional<int> row, const QPoint& globalPos);
     void showActivePane();
@@ -105,6 +107,7 @@ class MainWindowWidget : public QMainWindow, private WindowSurface {
 
     PaneView* recorderView_ = nullptr;
     PaneView* localView_ = nullptr;
+    PaneDrag* drag_ = nullptr;
     QLineEdit* recorderTitle_ = nullptr;
     QLineEdit* freeSpace_ = nullptr;
     QLineEdit* localPath_ = nullptr;

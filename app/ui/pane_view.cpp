@@ -1,20 +1,14 @@
 #include "pane_view.h"
 
 #include <QContextMenuEvent>
-#include <QDrag>
-#include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMimeData>
 
 namespace vp::ui {
 namespace {
 
 constexpr int kCellWidth = 96;
 constexpr int kCellHeight = 68;
-// What a drag between the panes carries: nothing but its kind; the drop
-// takes the source pane's selection.
-constexpr const char* kPaneRowsFormat = "application/x-voiceparlex-pane-rows";
 
 }  // namespace
 
@@ -80,10 +74,7 @@ PaneView::PaneView(const QList<QIcon>& images, bool editable, QWidget* parent)
     setBatchSize(2000);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);  // editing starts only when the logic asks
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDropIndicatorShown(false);
+    setDragEnabled(true);  // the list tells when a drag begins; PaneDrag carries it
     setTextElideMode(Qt::ElideMiddle);
 
     auto* delegate = new LabelEditDelegate(this);
@@ -195,53 +186,14 @@ void PaneView::mousePressEvent(QMouseEvent* event) {
 }
 
 void PaneView::startDrag(Qt::DropActions) {
-    const QModelIndex grabbed = indexAt(pressPosition_);
-    if (!grabbed.isValid() || !mayStart_ || !mayStart_(grabbed.row())) {
-        return;
-    }
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kPaneRowsFormat), QByteArray());
-    const QRect cell = visualRect(grabbed);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
-    drag->setPixmap(viewport()->grab(cell));
-    drag->setHotSpot(pressPosition_ - cell.topLeft());
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
-}
-
-bool PaneView::fromOtherPane(const QDropEvent* event) const {
-    const auto* source = qobject_cast<const PaneView*>(event->source());
-    return source != nullptr && source != this &&
-           event->mimeData()->hasFormat(QString::fromLatin1(kPaneRowsFormat));
-}
-
-void PaneView::dragEnterEvent(QDragEnterEvent* event) {
-    if (fromOtherPane(event)) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();  // the cursor shows that nothing can be dropped here
+    const std::optional<int> row = rowAt(pressPosition_);
+    if (row && mayStart_ && mayStart_(*row)) {
+        Q_EMIT dragStarted(*row, pressPosition_);
     }
 }
 
-void PaneView::dragMoveEvent(QDragMoveEvent* event) {
-    if (fromOtherPane(event)) {
-        event->acceptProposedAction();  // anywhere in the pane, the same drop
-    } else {
-        event->ignore();
-    }
-}
-
-void PaneView::dragLeaveEvent(QDragLeaveEvent* event) {
-    event->accept();
-}
-
-void PaneView::dropEvent(QDropEvent* event) {
-    if (!fromOtherPane(event)) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    Q_EMIT droppedFrom(event->source());
+QPixmap PaneView::rowPicture(int row) {
+    return viewport()->grab(visualRect(items_->index(row, 0)));
 }
 
 }  // namespace vp::ui

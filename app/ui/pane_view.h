@@ -59,11 +59,11 @@ class PaneView : public QListView {
     // Shows what changed in `model` since the last call.
     void showModel(const PaneModel& model);
 
-    // Dragging: `mayStart` decides whether the row grabbed may be dragged.
-    // A drag shows the grabbed row's own picture and may only be dropped on
-    // another pane (the cursor says so everywhere else); whatever the row,
-    // the whole selection is what the drop takes.
+    // Dragging: `mayStart` decides whether the row grabbed may be dragged
+    // (PaneDrag carries the drag itself).
     void setDragStarter(std::function<bool(int row)> mayStart) { mayStart_ = std::move(mayStart); }
+    // The picture of `row` as the list shows it.
+    QPixmap rowPicture(int row);
 
   Q_SIGNALS:
     void focusReceived();
@@ -74,8 +74,8 @@ class PaneView : public QListView {
     void selectAllPressed();
     // The in-place editor closed: the text typed, or nothing when abandoned.
     void labelEditEnded(const std::optional<std::string>& typed);
-    // A drag from the pane `source` was released over this pane.
-    void droppedFrom(QObject* source);
+    // The user began to drag `row`, grabbed at `grabbedAt` (viewport coordinates).
+    void dragStarted(int row, const QPoint& grabbedAt);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -83,18 +83,13 @@ class PaneView : public QListView {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The list saw the pointer move far enough with a row held.
     void startDrag(Qt::DropActions supportedActions) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
     std::optional<int> rowAt(const QPoint& viewportPos) const;
     void applySelection(const PaneModel& model);
     void reportSelection();
-    // A drag of rows from another pane of this program.
-    bool fromOtherPane(const QDropEvent* event) const;
 
     PaneItemModel* items_;
     bool applying_ = false;  // the model is being shown: no notices back
