@@ -56,10 +56,10 @@ enum WindowMessage : int {
 
 // The phases of WM_COPY_STEP.
 enum CopyPhase : int {
-    COPY_FOLDER_FILES = 0,    // the files of one folder begin
-    COPY_NEXT_FILE = 1,       // the next file
-    COPY_NEXT_FOLDER = 240,   // folder mode: the next folder
-    COPY_FOLDERS = 255,       // folder mode begins
+    COPY_FOLDER_FILES = 0,   // the files of one folder begin
+    COPY_NEXT_FILE = 1,      // the next file
+    COPY_NEXT_FOLDER = 240,  // folder mode: the next folder
+    COPY_FOLDERS = 255,      // folder mode begins
 };
 
 }  // namespace vp::ui

@@ -30,8 +30,8 @@ struct CutCopyState {
     bool cutPending = false;
     bool suppressConfirm = false;  // set while the erase step of a move runs
     PaneSide source = PaneSide::Recorder;
-    int savedFolder = 0;           // the recorder folder shown when the record was made
-    std::string savedLocalFolder;  // the local folder shown when the record was made
+    int savedFolder = 0;              // the recorder folder shown when the record was made
+    std::string savedLocalFolder;     // the local folder shown when the record was made
     std::vector<SavedRow> savedRows;  // in selection order, at most 101
 
     bool pending() const { return copyPending || cutPending; }

@@ -48,17 +48,27 @@ class FlowsForwarder : public FileManagerFlows {
   public:
     void setTarget(FileManagerFlows* target) { target_ = target; }
 
-    void cut(PaneSide pane) override { forward([&](FileManagerFlows& f) { f.cut(pane); }); }
-    void copy(PaneSide pane) override { forward([&](FileManagerFlows& f) { f.copy(pane); }); }
-    void paste(PaneSide pane) override { forward([&](FileManagerFlows& f) { f.paste(pane); }); }
-    void saveToLocal() override { forward([](FileManagerFlows& f) { f.saveToLocal(); }); }
+    void cut(PaneSide pane) override {
+        forward([&](FileManagerFlows& f) { f.cut(pane); });
+    }
+    void copy(PaneSide pane) override {
+        forward([&](FileManagerFlows& f) { f.copy(pane); });
+    }
+    void paste(PaneSide pane) override {
+        forward([&](FileManagerFlows& f) { f.paste(pane); });
+    }
+    void saveToLocal() override {
+        forward([](FileManagerFlows& f) { f.saveToLocal(); });
+    }
     void uploadToRecorder() override {
         forward([](FileManagerFlows& f) { f.uploadToRecorder(); });
     }
     void erase(PaneSide pane, EraseCommand command) override {
         forward([&](FileManagerFlows& f) { f.erase(pane, command); });
     }
-    void format() override { forward([](FileManagerFlows& f) { f.format(); }); }
+    void format() override {
+        forward([](FileManagerFlows& f) { f.format(); });
+    }
     void properties(PaneSide pane) override {
         forward([&](FileManagerFlows& f) { f.properties(pane); });
     }

@@ -76,7 +76,8 @@ void MainWindowFlows::record(PaneSide pane, bool cut) {
         const RecorderPane& recorder = window_.recorderPane();
         state.savedFolder = recorder.currentFolder();
         for (int row : SelectedItems(recorder.model(), recorder.currentFolder() != kFolderList)) {
-            state.savedRows.push_back({row, recorder.model().row(row).label, recorderRowLength(row)});
+            state.savedRows.push_back(
+                {row, recorder.model().row(row).label, recorderRowLength(row)});
         }
     } else {
         const LocalPane& local = window_.localPane();
@@ -419,8 +420,8 @@ void MainWindowFlows::playRecorderRecording(int folder, int number) {
         transferring_ = true;
         std::unique_ptr<CopyProgressWindow> window = services_.progressWindows.create(
             [this] { sequencer_.handleMessage(WM_COPY_CANCELLED); });
-        playback = transfer::PrepareRecorderPlayback(window_.session(), services_.prompter,
-                                                     *window, folder, number);
+        playback = transfer::PrepareRecorderPlayback(window_.session(), services_.prompter, *window,
+                                                     folder, number);
         transferring_ = false;
     }
     if (playback) {

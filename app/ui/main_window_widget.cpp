@@ -122,7 +122,8 @@ void MainWindowWidget::buildFlows() {
     progressWindows_ = std::make_unique<QtCopyProgressWindows>(this);
     flashWriter_ = std::make_unique<QtFlashWriterWindows>(this, *prompter_, options_.flashFolder);
     flows_ = std::make_unique<MainWindowFlows>(
-        *logic_, FlowServices{*prompter_, *queue_, *this, *progressWindows_, *flashWriter_, *player});
+        *logic_,
+        FlowServices{*prompter_, *queue_, *this, *progressWindows_, *flashWriter_, *player});
     forwarder_.setTarget(flows_.get());
 }
 

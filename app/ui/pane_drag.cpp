@@ -31,7 +31,11 @@ bool Contains(const QWidget* widget, const QPoint& globalPos) {
 }  // namespace
 
 PaneDrag::PaneDrag(QWidget* window, PaneView* first, PaneView* second)
-    : QObject(window), window_(window), first_(first), second_(second), picture_(new QLabel(window)) {
+    : QObject(window),
+      window_(window),
+      first_(first),
+      second_(second),
+      picture_(new QLabel(window)) {
     picture_->setObjectName("dragPicture");
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     picture_->hide();

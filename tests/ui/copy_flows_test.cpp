@@ -87,8 +87,7 @@ TEST_F(CopyFlows, MoveWhereNoToAReplaceKeepsThatRecorderFile) {
     EXPECT_FALSE(rig.cutCopy().pending());  // the move is over
     EXPECT_FALSE(rig.cutCopy().suppressConfirm);
     // The recorder pane shows the folder as it is now.
-    EXPECT_EQ(WindowRig::Labels(rig.recorderPane().model()),
-              (Texts{"", "A001.HQ", "A002.LP"}));
+    EXPECT_EQ(WindowRig::Labels(rig.recorderPane().model()), (Texts{"", "A001.HQ", "A002.LP"}));
 }
 
 TEST_F(CopyFlows, FolderCopyOfBAndOtherCreatesOrReusesLocalFolders) {
@@ -102,8 +101,9 @@ TEST_F(CopyFlows, FolderCopyOfBAndOtherCreatesOrReusesLocalFolders) {
     EXPECT_TRUE(rig.prompter().shown().empty());
     EXPECT_EQ(ReadBytes(localFile("Folder B/B001.SP")), RecordingFile(2, b001));
     EXPECT_TRUE(fs::exists(localFile("Folder B/B002.LP")));
-    const std::string welcome(reinterpret_cast<const char*>(rig.state().folder(5)[0].stream.data()) + 512,
-                              rig.state().folder(5)[0].stream.size() - 512);
+    const std::string welcome(
+        reinterpret_cast<const char*>(rig.state().folder(5)[0].stream.data()) + 512,
+        rig.state().folder(5)[0].stream.size() - 512);
     EXPECT_EQ(ReadBytes(localFile("Other/Welcome.txt")), Bytes(welcome));
     EXPECT_EQ(ReadBytes(localFile("Other/mine.txt")), Bytes("mine"));
     EXPECT_FALSE(fs::exists(localFile("Folder A")));
@@ -236,8 +236,9 @@ TEST_F(CopyFlows, CutFromTheLocalPaneErasesOnlyWhatWasUploaded) {
     };
     rig.window().command(CMD_PASTE);
 
-    EXPECT_EQ(rig.prompter().texts(),
-              (Texts{"Transfer Error 3.", "Warn: Can not copy non-voice files to Folder A,B,C,D."}));
+    EXPECT_EQ(
+        rig.prompter().texts(),
+        (Texts{"Transfer Error 3.", "Warn: Can not copy non-voice files to Folder A,B,C,D."}));
     EXPECT_FALSE(fs::exists(localFile("a.SP")));
     EXPECT_FALSE(fs::exists(localFile("c.SP")));
     EXPECT_EQ(ReadBytes(localFile("b.SP")), bBefore);  // untouched

@@ -158,9 +158,10 @@ TEST_F(EraseFlows, LocalItemsAreAskedAboutOnceAndErasedWhereTheyCanBe) {
     };
     const Case cases[] = {
         {{"a.txt"}, PromptAnswer::No, "Would you delete the file \"a.txt\""},
-        {{"Full"}, PromptAnswer::No,
-         "Are you sure you want to delete the folder \"Full\"?"},
-        {{"", "a.txt"}, PromptAnswer::No, "Would you delete the file \"a.txt\""},  // not the "up" row
+        {{"Full"}, PromptAnswer::No, "Are you sure you want to delete the folder \"Full\"?"},
+        {{"", "a.txt"},
+         PromptAnswer::No,
+         "Would you delete the file \"a.txt\""},  // not the "up" row
         {{"Full", "Empty", "link", "a.txt"}, PromptAnswer::Yes, "Would you delete the 4 files ?"},
     };
     for (const Case& c : cases) {
@@ -172,9 +173,8 @@ TEST_F(EraseFlows, LocalItemsAreAskedAboutOnceAndErasedWhereTheyCanBe) {
         EXPECT_EQ(rig.prompter().shown()[0].text, c.question);
         EXPECT_EQ(rig.prompter().shown()[0].caption, "Confirm");
     }
-    EXPECT_EQ(rig.prompter().texts(),
-              (Texts{"Would you delete the 4 files ?",
-                     "Please delete the files in folder \"Full\" first."}));
+    EXPECT_EQ(rig.prompter().texts(), (Texts{"Would you delete the 4 files ?",
+                                             "Please delete the files in folder \"Full\" first."}));
     EXPECT_TRUE(fs::exists(rig.local / "Full" / "inside.txt"));
     EXPECT_FALSE(fs::exists(rig.local / "Empty"));
     EXPECT_FALSE(fs::exists(rig.local / "a.txt"));

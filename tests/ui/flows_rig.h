@@ -110,7 +110,8 @@ struct PlayerDouble : RecordingPlayer {
 
     void play(const fs::path& file, const std::string& displayName) override {
         std::ifstream in(file, std::ios::binary);
-        played.push_back({file, displayName,
+        played.push_back({file,
+                          displayName,
                           {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}});
     }
 };
@@ -193,7 +194,8 @@ inline std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 }
 
 // A recording file as a copy from the recorder writes it: the header, then the stream.
-inline std::vector<std::uint8_t> RecordingFile(int fileMode, const std::vector<std::uint8_t>& stream) {
+inline std::vector<std::uint8_t> RecordingFile(int fileMode,
+                                               const std::vector<std::uint8_t>& stream) {
     std::string bytes = RecordingBytes(fileMode).substr(0, 8);
     bytes.append(stream.begin(), stream.end());
     return Bytes(bytes);

@@ -160,8 +160,8 @@ TEST_F(FormatFlow, RefusalsAndARunThatEndsAtTheFolderList) {
     rig.prompter().clear();
     rig.recorder().identity().removable = false;  // not the recorder's answer
     rig.window().command(CMD_FORMAT);
-    EXPECT_EQ(rig.prompter().texts(), (Texts{"Would you format the Voice Parlex ! ?",
-                                             "Voice Parlex! not connected."}));
+    EXPECT_EQ(rig.prompter().texts(),
+              (Texts{"Would you format the Voice Parlex ! ?", "Voice Parlex! not connected."}));
     EXPECT_EQ(rig.flashWriter.runs, 0);
 
     rig.prompter().clear();
@@ -185,9 +185,9 @@ TEST_F(FormatFlow, RefusalsAndARunThatEndsAtTheFolderList) {
 
 struct PropertiesCase {
     int language;
-    std::string recording;  // A002, Speech HQ, 19,200 bytes
-    std::string other;      // Welcome.txt
-    std::string textFile;   // note.txt, 5 bytes; LOCAL stands for the folder
+    std::string recording;      // A002, Speech HQ, 19,200 bytes
+    std::string other;          // Welcome.txt
+    std::string textFile;       // note.txt, 5 bytes; LOCAL stands for the folder
     std::string recordingFile;  // x.SP: Speech SP, 2,400 bytes after its header
     std::string caption;
 };

@@ -125,8 +125,7 @@ struct WindowRig {
         recorder.useNtWithRecorderOnDrive2();
         window = std::make_unique<MainWindow>(MainWindow::Services{
             prompter, queue, volumes, flowsFor != nullptr ? *flowsFor : flows, manual, surface,
-            scratch / "config" / "VRTCFG.dat",
-            scratch / "kxvtmp01.kxv", [this](int ms) {
+            scratch / "config" / "VRTCFG.dat", scratch / "kxvtmp01.kxv", [this](int ms) {
                 waits.push_back(ms);
                 if (onWait) {
                     onWait();
