@@ -7,18 +7,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "read_only_line.h"
+
 namespace vp::ui {
-namespace {
-
-QLineEdit* ReadOnlyLine(const char* objectName) {
-    auto* line = new QLineEdit;
-    line->setReadOnly(true);
-    line->setFocusPolicy(Qt::NoFocus);
-    line->setObjectName(objectName);
-    return line;
-}
-
-}  // namespace
 
 CopyProgressDialog::CopyProgressDialog(QWidget* owner, std::function<void()> cancelPressed)
     : QDialog(owner),

@@ -99,7 +99,10 @@ void MainWindowFlows::paste(PaneSide pane) {
     if (busy() || !window_.cutCopyState().pending()) {
         return;
     }
-    if (pane == PaneSide::Recorder) {
+    if (window_.cutCopyState().source == pane) {  // back where the items came from
+        services_.prompter.tell("",
+                                pane == PaneSide::Recorder ? kPasteToLocalDisk : kPasteToRecorder);
+    } else if (pane == PaneSide::Recorder) {
         pasteIntoRecorder();
     } else {
         pasteIntoLocal();
@@ -108,10 +111,6 @@ void MainWindowFlows::paste(PaneSide pane) {
 
 void MainWindowFlows::pasteIntoRecorder() {
     const CutCopyState& state = window_.cutCopyState();
-    if (state.source == PaneSide::Recorder) {
-        services_.prompter.tell("", kPasteToLocalDisk);
-        return;
-    }
     LocalPane& local = window_.localPane();
     local.setLocalFolder(state.savedLocalFolder);
     local.fill();
@@ -122,10 +121,6 @@ void MainWindowFlows::pasteIntoRecorder() {
 
 void MainWindowFlows::pasteIntoLocal() {
     const CutCopyState& state = window_.cutCopyState();
-    if (state.source == PaneSide::Local) {
-        services_.prompter.tell("", kPasteToRecorder);
-        return;
-    }
     RecorderPane& recorder = window_.recorderPane();
     if (state.savedFolder == kFolderList) {
         recorder.showFolderList();
@@ -138,14 +133,21 @@ void MainWindowFlows::pasteIntoLocal() {
     save(/*move=*/state.cutPending);
 }
 
-// "&Save": the recorder selection into the local folder, one file at a time.
-void MainWindowFlows::save(bool move) {
+bool MainWindowFlows::beginTransferFrom(PaneSide from) {
     if (busy()) {
-        return;
+        return false;
     }
     CutCopyState& state = window_.cutCopyState();
-    if (state.holdsLocalItems()) {
-        state.clearFlags();  // a pending local record is dropped
+    if (state.pending() && state.source != from) {
+        state.clearFlags();  // a pending record of the other pane's items is dropped
+    }
+    return true;
+}
+
+// "&Save": the recorder selection into the local folder, one file at a time.
+void MainWindowFlows::save(bool move) {
+    if (!beginTransferFrom(PaneSide::Recorder)) {
+        return;
     }
     const LocalPane& local = window_.localPane();
     if (local.atMyComputer()) {
@@ -227,13 +229,10 @@ void MainWindowFlows::eraseMovedEntries(const CopyResult& result) {
 
 // Copying the local selection into the open recorder folder.
 void MainWindowFlows::upload(bool move) {
-    if (busy()) {
+    if (!beginTransferFrom(PaneSide::Local)) {
         return;
     }
     CutCopyState& state = window_.cutCopyState();
-    if (state.holdsRecorderItems()) {
-        state.clearFlags();  // a pending recorder record is dropped
-    }
     LocalPane& local = window_.localPane();
     std::vector<std::string> names;
     if (!local.atMyComputer()) {

@@ -59,6 +59,8 @@ class MainWindowFlows : public FileManagerFlows, private CopySequencer::Listener
     void record(PaneSide pane, bool cut);
     void pasteIntoRecorder();
     void pasteIntoLocal();
+    // No transfer runs; a pending record of the other pane's items is dropped.
+    bool beginTransferFrom(PaneSide from);
     void save(bool move);
     void upload(bool move);
     void eraseRecorderSelection();

@@ -24,6 +24,7 @@
 #include "pane_view.h"
 #include "platform/qt_message_queue.h"
 #include "platform/qt_prompter.h"
+#include "read_only_line.h"
 #include "transfer/recording_format.h"
 
 namespace vp::ui {
@@ -44,14 +45,6 @@ void WaitPainting(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-QLineEdit* ReadOnlyLine(const char* objectName) {
-    auto* line = new QLineEdit;
-    line->setReadOnly(true);
-    line->setFocusPolicy(Qt::NoFocus);
-    line->setObjectName(objectName);
-    return line;
 }
 
 QRadioButton* PaneMark(const char* objectName) {

@@ -68,12 +68,8 @@ TEST_F(CopyFlows, MoveWhereNoToAReplaceKeepsThatRecorderFile) {
     const auto a002 = rig.state().folder(1)[1].stream;
     const auto a003 = rig.state().folder(1)[2].stream;
     openRecorderFolder(1);
-    rig.selectRecorderRows({1, 2});
-    rig.window().command(CMD_CUT);
-    rig.window().focusReceived(PaneSide::Local);
     rig.prompter().queue(PromptAnswer::No);
-    rig.window().command(CMD_PASTE);
-    rig.runSteps();
+    rig.pasteRecorderRowsLocally({1, 2});
 
     ASSERT_EQ(rig.prompter().shown().size(), 1u);  // the replace question only
     const ScriptedPrompter::Shown& question = rig.prompter().shown()[0];
@@ -116,13 +112,8 @@ TEST_F(CopyFlows, FolderCopyOfBAndOtherCreatesOrReusesLocalFolders) {
 
 TEST_F(CopyFlows, FolderMoveErasesOnlyTheFoldersThatArrivedWhole) {
     WriteFile(localFile("Folder B/B002.LP"), "kept");
-    rig.window().focusReceived(PaneSide::Recorder);
-    rig.selectRecorderRows({0, 1});  // Folder A and Folder B
-    rig.window().command(CMD_CUT);
-    rig.window().focusReceived(PaneSide::Local);
     rig.prompter().queue(PromptAnswer::No);  // keep the local B002.LP; Yes to the rest
-    rig.flows.paste(PaneSide::Local);
-    rig.runSteps();
+    rig.pasteRecorderRowsLocally({0, 1});    // Folder A and Folder B
 
     // Folder A went whole (a single folder and its locked file are asked about); of B only B001.
     EXPECT_EQ(rig.prompter().texts(),
@@ -158,11 +149,7 @@ TEST_F(CopyFlows, PasteTwiceAfterCopyCopiesTwiceAndAFinishedCutCannotBePastedAga
 
     rig.prompter().clear();
     openRecorderFolder(1);
-    rig.selectRecorderRows({2});
-    rig.window().command(CMD_CUT);
-    rig.window().focusReceived(PaneSide::Local);
-    rig.flows.paste(PaneSide::Local);
-    rig.runSteps();
+    rig.pasteRecorderRowsLocally({2});
     EXPECT_EQ(rig.state().folder(1).size(), 2u);
     EXPECT_FALSE(rig.window().mainMenu().enabled(CMD_PASTE));
     rig.flows.paste(PaneSide::Local);

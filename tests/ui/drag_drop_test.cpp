@@ -10,13 +10,7 @@
 
 #include <memory>
 
-#include "demo_content.h"
-#include "device/dar_transport.h"
-#include "device/device_choice.h"
-#include "recorder_emulator.h"
-#include "ui/main_window_widget.h"
-#include "ui/saved_local_folder.h"
-#include "window_rig.h"
+#include "screen_rig.h"
 
 namespace vp::ui::testing {
 namespace {
@@ -27,26 +21,10 @@ std::string ReadText(const fs::path& path) {
 }
 
 TEST(DragAndDropTest, ARecordingDraggedOntoTheLocalPaneIsCopiedThere) {
-    SetSystemLanguage(kLanguageEnglish);
-    const fs::path scratch = ScratchFolder("drag");
-    sim::RecorderState state;
-    sim::AddDemoContent(state);
-    const std::vector<std::uint8_t> a001 = state.folder(1)[0].stream;
-    std::string error;
-    ASSERT_TRUE(sim::RecorderEmulator::create(scratch / "recorder", state, error)) << error;
-    std::unique_ptr<device::DeviceChoice> choice =
-        device::ChooseDevice("sim:" + (scratch / "recorder").string(), error);
-    ASSERT_TRUE(choice) << error;
-    device::DarUseHost(choice->host);
-
-    ScriptedPrompter prompter;
-    const fs::path savedFile = scratch / "config" / "VRTCFG.dat";
-    const fs::path local = scratch / "local";
-    fs::create_directories(local);
-    SaveLocalFolder(savedFile, local.string() + "/");
-    auto window = std::make_unique<MainWindowWidget>(
-        MainWindowOptions{choice->emulator, scratch / "data", savedFile, &prompter});
-    window->start();
+    ScreenRig rig("drag");
+    ASSERT_TRUE(rig.start());
+    const std::vector<std::uint8_t> a001 = rig.recorder().state().folder(1)[0].stream;
+    MainWindowWidget* window = rig.window.get();
 
     auto* recorder = window->findChild<QListView*>("recorderPane");
     auto* localPane = window->findChild<QListView*>("localPane");
@@ -80,22 +58,17 @@ TEST(DragAndDropTest, ARecordingDraggedOntoTheLocalPaneIsCopiedThere) {
     EXPECT_FALSE(picture->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    const fs::path copied = local / "A001.SP";
+    const fs::path copied = rig.local / "A001.SP";
     QTRY_VERIFY_WITH_TIMEOUT(fs::exists(copied) && !window->flows().busy(), 10000);
     std::string expected = "KXQDAR";
     expected += '\2';
     expected += '\0';
     expected.append(a001.begin(), a001.end());
     EXPECT_EQ(ReadText(copied), expected);
-    EXPECT_TRUE(prompter.shown().empty());
-    EXPECT_EQ(choice->emulator->state().folder(1).size(), 3u);  // a drop copies
+    EXPECT_TRUE(rig.prompter.shown().empty());
+    EXPECT_EQ(rig.recorder().state().folder(1).size(), 3u);  // a drop copies
     EXPECT_EQ(window->findChild<QDialog*>("copyProgress"), nullptr);
     EXPECT_TRUE(window->isEnabled());
-
-    window->close();
-    QApplication::processEvents();
-    window.reset();
-    device::DarUseHost(nullptr);
 }
 
 }  // namespace

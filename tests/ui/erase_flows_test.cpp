@@ -92,22 +92,14 @@ TEST_F(EraseFlows, OneRecordingIsAskedAboutByItsName) {
 
 TEST_F(EraseFlows, DuringAMoveASingleFileIsNotAskedAboutButASingleFolderIs) {
     openRecorderFolder(3);
-    rig.selectRecorderRows({2});
-    rig.window().command(CMD_CUT);
-    rig.window().focusReceived(PaneSide::Local);
-    rig.flows.paste(PaneSide::Local);
-    rig.runSteps();
+    rig.pasteRecorderRowsLocally({2});
     EXPECT_TRUE(rig.prompter().shown().empty());
     EXPECT_EQ(eraseRequests(), (Addresses{0x1302}));
     EXPECT_TRUE(fs::exists(rig.local / "C002.LP"));
 
     rig.recorderPane().showFolderList();
-    rig.selectRecorderRows({2});  // Folder C
-    rig.window().command(CMD_CUT);
-    rig.window().focusReceived(PaneSide::Local);
     rig.recorder().clearRequests();
-    rig.flows.paste(PaneSide::Local);
-    rig.runSteps();
+    rig.pasteRecorderRowsLocally({2});  // Folder C
     EXPECT_EQ(rig.prompter().texts(), (Texts{"Would you delete the messages in \"Folder C\" ?"}));
     EXPECT_EQ(eraseRequests(), (Addresses{0x1300}));
     EXPECT_TRUE(fs::exists(rig.local / "Folder C" / "C002.LP"));

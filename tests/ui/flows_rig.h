@@ -165,6 +165,15 @@ struct FlowsRig {
         }
         window().selectionChanged(PaneSide::Local, rows);
     }
+    // Cut (or Copy) rows of the recorder pane, paste them into the local
+    // pane and let the copy run to its end.
+    void pasteRecorderRowsLocally(const std::vector<int>& rows, int command = CMD_CUT) {
+        selectRecorderRows(rows);
+        window().command(command);
+        window().focusReceived(PaneSide::Local);
+        flows.paste(PaneSide::Local);
+        runSteps();
+    }
     // The stored streams of recorder folder `folder`, in entry order.
     std::vector<std::vector<std::uint8_t>> streams(int folder) {
         std::vector<std::vector<std::uint8_t>> list;
