@@ -15,7 +15,7 @@ if [ ! -d tests/fuzz ]; then
     exit 0
 fi
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "$(nproc)" --target fuzzers
 shopt -s nullglob
 for fuzzer in build/fuzz/bin/fuzz_*; do
     echo "fuzz: $(basename "$fuzzer") for $runs runs"

@@ -110,6 +110,12 @@ int RunCli(const std::vector<std::string>& args, const CliIo& io) {
     if (line->command == "decode") {
         return RunDecode(io, *line, prompter);
     }
+    if (line->command == "encode") {
+        return RunEncode(io, *line, prompter);
+    }
+    if (line->command == "play") {
+        return RunPlay(io, *line, prompter);
+    }
     return RunOnRecorder(*line, io, prompter);
 }
 

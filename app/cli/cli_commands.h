@@ -23,5 +23,10 @@ int RunPut(CliContext& context);
 int RunRemove(CliContext& context);
 int RunFormat(CliContext& context);
 int RunDecode(const CliIo& io, const CommandLine& line, Prompter& prompter);
+int RunPlay(const CliIo& io, const CommandLine& line, Prompter& prompter);
+int RunEncode(const CliIo& io, const CommandLine& line, Prompter& prompter);
+
+// The file mode of encode's --mode value: lp 1, sp 2, hq 5 (either case).
+std::optional<int> EncodeModeOption(const std::string& value);
 
 }  // namespace vp::cli

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 
+#include "cli_commands.h"
 #include "platform/system_language.h"
 #include "recorder_items.h"
 
@@ -16,7 +17,7 @@ struct CommandInfo {
     const char* help;
 };
 
-constexpr std::array<CommandInfo, 7> kCommands{{
+constexpr std::array<CommandInfo, 9> kCommands{{
     {"info", "info", "recorder found or not, free space, files per folder",
      "Tells whether the recorder is found, its free space and the number of files in each "
      "folder.\n"},
@@ -53,6 +54,16 @@ constexpr std::array<CommandInfo, 7> kCommands{{
      "Decodes a recording file (any of the five modes) to a 16-bit mono WAV file at the\n"
      "mode's rate: 8,000 samples a second for Speech LP and Music LP, 16,000 for Speech SP,\n"
      "Speech HQ and Music SP. Needs no recorder.\n"},
+    {"play", "play FILE [--volume 0-100]", "play a speech recording file through the sound output",
+     "Plays a recording file of a speech mode (Speech LP, SP or HQ) through the system's\n"
+     "sound output, with a line showing the time played and how far it got. --volume sets\n"
+     "the loudness from 0 to 100 (the default, full). Ctrl+C stops it. Needs no recorder.\n"},
+    {"encode", "encode FILE.wav --mode lp|sp|hq -o OUT", "a WAV file to a speech recording file",
+     "Codes a WAV file (PCM 8, 16, 24 or 32-bit, or float; any rate; stereo is mixed down)\n"
+     "as a Speech LP, Speech SP or Speech HQ recording file with its 8-byte header, ready\n"
+     "for put to a voice folder. When OUT is a folder the file is named A001.SP, A002.SP,\n"
+     "... (the first free name, with the mode's extension). An existing file is replaced\n"
+     "only after a Yes. Needs no recorder.\n"},
 }};
 
 constexpr const char* kOverview =
@@ -92,9 +103,14 @@ const CommandInfo* FindCommand(const std::string& name) {
 
 // The options that take a value, with the command each belongs to ("" for all).
 const std::map<std::string, std::string>& ValueOptions() {
-    static const std::map<std::string, std::string> options{
-        {"--device", ""},          {"--lang", ""},  {"-C", "get"}, {"--to", "put"},
-        {"--flash-dir", "format"}, {"-o", "decode"}};
+    static const std::map<std::string, std::string> options{{"--device", ""},
+                                                            {"--lang", ""},
+                                                            {"-C", "get"},
+                                                            {"--to", "put"},
+                                                            {"--flash-dir", "format"},
+                                                            {"-o", "decode encode"},
+                                                            {"--mode", "encode"},
+                                                            {"--volume", "play"}};
     return options;
 }
 
@@ -109,6 +125,10 @@ auto Slot(Line& line, const std::string& option) -> decltype(&line.directory) {
         return &line.flashDir;
     if (option == "-o")
         return &line.output;
+    if (option == "--volume")
+        return &line.volume;
+    if (option == "--mode")
+        return &line.mode;
     return nullptr;
 }
 
@@ -137,7 +157,10 @@ bool CheckCommand(const CommandLine& line, std::string& error) {
     const std::string& c = line.command;
     for (const auto& [option, owner] : ValueOptions()) {
         const std::optional<std::string>* slot = Slot(line, option);
-        if (slot != nullptr && slot->has_value() && owner != c) {
+        // An option's owners are the commands named in its entry.
+        const bool owned =
+            !c.empty() && (" " + owner + " ").find(" " + c + " ") != std::string::npos;
+        if (slot != nullptr && slot->has_value() && !owned) {
             error = option + " does not go with " + (c.empty() ? std::string("no command") : c);
             return false;
         }
@@ -157,6 +180,14 @@ bool CheckCommand(const CommandLine& line, std::string& error) {
         error = "format needs --flash-dir DIR";
     } else if (c == "decode" && (n != 1 || !line.output)) {
         error = "decode needs one FILE and -o OUT.wav";
+    } else if (c == "play" && n != 1) {
+        error = "play needs one FILE";
+    } else if (c == "play" && line.volume && !ParsePlayVolume(*line.volume)) {
+        error = "--volume takes a whole number from 0 to 100";
+    } else if (c == "encode" && (n != 1 || !line.output)) {
+        error = "encode needs one FILE.wav and -o OUT";
+    } else if (c == "encode" && (!line.mode || !EncodeModeOption(*line.mode))) {
+        error = "encode needs --mode lp, sp or hq";
     }
     if (c == "get" || c == "rm") {
         for (const std::string& item : line.args) {
@@ -170,6 +201,15 @@ bool CheckCommand(const CommandLine& line, std::string& error) {
 }
 
 }  // namespace
+
+std::optional<int> ParsePlayVolume(const std::string& text) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    const int volume = std::stoi(text);
+    return volume <= 100 ? std::optional<int>(volume) : std::nullopt;
+}
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error) {

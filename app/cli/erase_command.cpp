@@ -88,7 +88,7 @@ int RunRemove(CliContext& context) {
         const device::FolderTable before = session.table;
         const transfer::EraseReport report =
             transfer::EraseFiles(session, context.prompter, folder, entries, false);
-        const auto label = [&](int number) { return FileLabel(before, folder, number); };
+        const auto label = [&before, folder = folder](int number) { return FileLabel(before, folder, number); };
         allErased = Report(report, label, context.io.out, err) && allErased;
     }
     if (!selection.folders.empty()) {

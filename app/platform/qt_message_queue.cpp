@@ -1,44 +1,47 @@
 #include "qt_message_queue.h"
 
-#include <QDateTime>
 #include <QMetaObject>
 
 namespace vp {
+
+QtMessageQueue::QtMessageQueue(QObject* context) : context_(context) {
+    clock_.start();
+}
+
+QtMessageQueue::~QtMessageQueue() = default;
 
 void QtMessageQueue::post(Action action) {
     QMetaObject::invokeMethod(context_, std::move(action), Qt::QueuedConnection);
 }
 
 void QtMessageQueue::startTimer(int id, int periodMs, Action onTick) {
-    std::unique_ptr<QTimer>& timer = timers_[id];
-    if (timer) {
-        // Restarting replaces the old action; the old timer may be the one
-        // whose tick is running now, so it is deleted later, not here.
-        timer->stop();
-        timer.release()->deleteLater();
+    Timer& entry = timers_[id];
+    if (!entry.timer) {
+        entry.timer = std::make_unique<QTimer>();
+        entry.timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(entry.timer.get(), &QTimer::timeout, context_, [this, id] {
+            // The tick may stop or restart its own timer: run a copy.
+            const auto found = timers_.find(id);
+            if (found != timers_.end() && found->second.timer->isActive()) {
+                Action tick = found->second.onTick;
+                tick();
+            }
+        });
     }
-    timer = std::make_unique<QTimer>();
-    timer->setInterval(periodMs < 1 ? 1 : periodMs);
-    QObject::connect(timer.get(), &QTimer::timeout, context_, std::move(onTick));
-    timer->start();
+    entry.onTick = std::move(onTick);
+    entry.timer->start(periodMs < 1 ? 1 : periodMs);
 }
 
 void QtMessageQueue::stopTimer(int id) {
     const auto found = timers_.find(id);
-    if (found == timers_.end()) {
-        return;
+    if (found != timers_.end()) {
+        found->second.timer->stop();
     }
-    found->second->stop();
-    found->second.release()->deleteLater();  // it may be ticking right now
-    timers_.erase(found);
 }
 
 bool QtMessageQueue::timerActive(int id) const {
-    return timers_.contains(id);
-}
-
-std::int64_t QtMessageQueue::nowMs() const {
-    return QDateTime::currentMSecsSinceEpoch();
+    const auto found = timers_.find(id);
+    return found != timers_.end() && found->second.timer->isActive();
 }
 
 }  // namespace vp

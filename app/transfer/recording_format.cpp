@@ -14,27 +14,39 @@ constexpr char kSignature[] = "KXQDAR";
 constexpr std::size_t kSignatureLength = 6;
 constexpr const char* kTemporaryName = "kxvtmp01.kxv";
 
-bool IsKnownDeviceMode(int mode) { return mode >= 1 && mode <= 6; }
+bool IsKnownDeviceMode(int mode) {
+    return mode >= 1 && mode <= 6;
+}
 
 }  // namespace
 
 const char* DeviceModeName(int deviceMode) {
     switch (deviceMode) {
-        case 1: return "Speech LP";
-        case 2: return "Speech SP";
-        case 3: return "Speech HQ";
-        case 4: return "Music LP";
-        case 5: return "Music SP";
-        default: return "Unknown";
+        case 1:
+            return "Speech LP";
+        case 2:
+            return "Speech SP";
+        case 3:
+            return "Speech HQ";
+        case 4:
+            return "Music LP";
+        case 5:
+            return "Music SP";
+        default:
+            return "Unknown";
     }
 }
 
 const char* DeviceModeExtension(int deviceMode) {
     switch (deviceMode) {
-        case 1: return "LP";
-        case 2: return "SP";
-        case 3: return "HQ";
-        default: return "";
+        case 1:
+            return "LP";
+        case 2:
+            return "SP";
+        case 3:
+            return "HQ";
+        default:
+            return "";
     }
 }
 
@@ -45,42 +57,63 @@ int DeviceModeBytesPerSecond(int deviceMode) {
 
 const char* FileModeName(int fileMode) {
     switch (fileMode) {
-        case 1: return "Speech LP";
-        case 2: return "Speech SP";
-        case 3: return "Music LP";
-        case 4: return "Music SP";
-        case 5: return "Speech HQ";
-        default: return "";
+        case 1:
+            return "Speech LP";
+        case 2:
+            return "Speech SP";
+        case 3:
+            return "Music LP";
+        case 4:
+            return "Music SP";
+        case 5:
+            return "Speech HQ";
+        default:
+            return "";
     }
 }
 
 int FileModeBytesPerSecond(int fileMode) {
     switch (fileMode) {
-        case 1: return 600;
-        case 2: return 1200;
-        case 3: return 1750;
-        case 4: return 4000;
-        case 5: return 2400;
-        default: return 0;
+        case 1:
+            return 600;
+        case 2:
+            return 1200;
+        case 3:
+            return 1750;
+        case 4:
+            return 4000;
+        case 5:
+            return 2400;
+        default:
+            return 0;
     }
 }
 
 std::optional<int> FileModeForDeviceMode(int deviceMode) {
     switch (deviceMode) {
-        case 1: return 1;
-        case 2: return 2;
-        case 3: return 5;
-        case 4: return 4;
-        default: return std::nullopt;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+            return 5;
+        case 4:
+            return 4;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<int> DeviceModeForFileMode(int fileMode) {
     switch (fileMode) {
-        case 1: return 1;
-        case 2: return 2;
-        case 5: return 3;
-        default: return std::nullopt;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 5:
+            return 3;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -93,8 +126,9 @@ std::array<std::uint8_t, kRecordingHeaderSize> MakeRecordingHeader(int fileMode)
 }
 
 std::optional<int> RecordingHeaderMode(std::span<const std::uint8_t> header) {
-    if (header.size() < kRecordingHeaderSize || std::memcmp(header.data(), kSignature, kSignatureLength) != 0 ||
-        header[7] != 0 || header[6] < 1 || header[6] > 5) {
+    if (header.size() < kRecordingHeaderSize ||
+        std::memcmp(header.data(), kSignature, kSignatureLength) != 0 || header[7] != 0 ||
+        header[6] < 1 || header[6] > 5) {
         return std::nullopt;
     }
     return header[6];
@@ -113,7 +147,8 @@ std::string LocalRecordingName(int folder, int number, int deviceMode) {
     char name[32];
     const char letter = static_cast<char>('@' + folder);
     if (deviceMode >= 1 && deviceMode <= 3) {
-        std::snprintf(name, sizeof name, "%c%03d.%s", letter, number, DeviceModeExtension(deviceMode));
+        std::snprintf(name, sizeof name, "%c%03d.%s", letter, number,
+                      DeviceModeExtension(deviceMode));
     } else {
         std::snprintf(name, sizeof name, "%c%03d.dat", letter, number);
     }
@@ -121,7 +156,8 @@ std::string LocalRecordingName(int folder, int number, int deviceMode) {
 }
 
 int RecordingSeconds(std::int64_t storedLength, int deviceMode) {
-    return static_cast<int>(std::max<std::int64_t>(storedLength, 0) / DeviceModeBytesPerSecond(deviceMode));
+    return static_cast<int>(std::max<std::int64_t>(storedLength, 0) /
+                            DeviceModeBytesPerSecond(deviceMode));
 }
 
 std::string MinutesSecondsText(int seconds) {
@@ -149,7 +185,8 @@ std::optional<RecordingProperties> LocalRecordingProperties(const std::filesyste
     if (!mode || ec) {
         return std::nullopt;
     }
-    const auto streamLength = static_cast<std::int64_t>(length) - static_cast<std::int64_t>(kRecordingHeaderSize);
+    const auto streamLength =
+        static_cast<std::int64_t>(length) - static_cast<std::int64_t>(kRecordingHeaderSize);
     const int seconds = static_cast<int>(streamLength / FileModeBytesPerSecond(*mode));
     return RecordingProperties{FileModeName(*mode), MinutesSecondsText(seconds)};
 }

@@ -50,35 +50,58 @@ void FinishFrame(SynthesisState<Band>& state) {
 }
 
 template <class Band>
-void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
-                     const GeneratedTables<Band>& tables, SynthesisState<Band>& state) {
+void BeginFrame(const std::array<uint16_t, Band::kOrder>& lsf_index, SynthesisState<Band>& state,
+                SynthesisBuffer<Band>& synthesis) {
+    state.current_lsf = DecodeLsf<Band>(lsf_index, state.lsf_predictor);
+    std::copy(state.Memory(), state.Memory() + Band::kOrder, synthesis.begin());
+}
+
+template <class Band>
+SubframeLink SynthesiseSubframe(const SubframeFields& fields, int subframe, int stages,
+                                SubframeLink previous, const GeneratedTables<Band>& tables,
+                                SynthesisState<Band>& state, SynthesisBuffer<Band>& synthesis) {
     constexpr int kOrder = Band::kOrder;
-    state.current_lsf = DecodeLsf<Band>(fields.lsf_index, state.lsf_predictor);
+    state.lpc = SubframeLpc<Band>(state.previous_lsf, state.current_lsf,
+                                  tables.interp_old[subframe], tables.interp_new[subframe]);
+    const SubframeLink link =
+        DecodeSubframeExcitation<Band>(fields, subframe, stages, previous, tables, state);
+    const int offset = subframe * kSubframeLength;
+    SynthesisFilter<kOrder>(state.lpc.data(), state.Frame() + offset,
+                            synthesis.data() + kOrder + offset, kSubframeLength);
+    return link;
+}
 
-    // The filter output with the synthesis memory in front of it, so that the
-    // filter's look-back runs from the memory into the frame without a seam.
-    std::array<int16_t, kOrder + Band::kFrameLength> synthesis;
-    std::copy(state.Memory(), state.Memory() + kOrder, synthesis.begin());
-
-    SubframeLink link;
-    for (int s = 0; s < Band::kSubframes; ++s) {
-        state.lpc = SubframeLpc<Band>(state.previous_lsf, state.current_lsf, tables.interp_old[s],
-                                      tables.interp_new[s]);
-        link = DecodeSubframeExcitation<Band>(fields.subframes[s], s, stages, link, tables, state);
-        const int offset = s * kSubframeLength;
-        SynthesisFilter<kOrder>(state.lpc.data(), state.Frame() + offset,
-                                synthesis.data() + kOrder + offset, kSubframeLength);
-    }
-    std::copy(synthesis.begin() + kOrder, synthesis.end(), state.output.begin());
+template <class Band>
+void EndFrame(const SynthesisBuffer<Band>& synthesis, SynthesisState<Band>& state) {
+    std::copy(synthesis.begin() + Band::kOrder, synthesis.end(), state.output.begin());
     FinishFrame(state);
 }
 
-#define VP_SPEECH_INSTANTIATE_FRAME(Band)                                            \
-    template SubframeLink DecodeSubframeExcitation<Band>(                            \
-        const SubframeFields&, int, int, SubframeLink, const GeneratedTables<Band>&, \
-        SynthesisState<Band>&);                                                      \
-    template void FinishFrame<Band>(SynthesisState<Band>&);                          \
-    template void SynthesiseFrame<Band>(const FrameFields<Band>&, int,               \
+template <class Band>
+void SynthesiseFrame(const FrameFields<Band>& fields, int stages,
+                     const GeneratedTables<Band>& tables, SynthesisState<Band>& state) {
+    SynthesisBuffer<Band> synthesis;
+    BeginFrame<Band>(fields.lsf_index, state, synthesis);
+    SubframeLink link;
+    for (int s = 0; s < Band::kSubframes; ++s) {
+        link = SynthesiseSubframe<Band>(fields.subframes[s], s, stages, link, tables, state,
+                                        synthesis);
+    }
+    EndFrame<Band>(synthesis, state);
+}
+
+#define VP_SPEECH_INSTANTIATE_FRAME(Band)                                                          \
+    template SubframeLink DecodeSubframeExcitation<Band>(                                          \
+        const SubframeFields&, int, int, SubframeLink, const GeneratedTables<Band>&,               \
+        SynthesisState<Band>&);                                                                    \
+    template void FinishFrame<Band>(SynthesisState<Band>&);                                        \
+    template void BeginFrame<Band>(const std::array<uint16_t, Band::kOrder>&,                      \
+                                   SynthesisState<Band>&, SynthesisBuffer<Band>&);                 \
+    template SubframeLink SynthesiseSubframe<Band>(const SubframeFields&, int, int, SubframeLink,  \
+                                                   const GeneratedTables<Band>&,                   \
+                                                   SynthesisState<Band>&, SynthesisBuffer<Band>&); \
+    template void EndFrame<Band>(const SynthesisBuffer<Band>&, SynthesisState<Band>&);             \
+    template void SynthesiseFrame<Band>(const FrameFields<Band>&, int,                             \
                                         const GeneratedTables<Band>&, SynthesisState<Band>&);
 
 VP_SPEECH_INSTANTIATE_FRAME(NarrowBand)

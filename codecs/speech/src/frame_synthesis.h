@@ -2,6 +2,9 @@
 // samples, as a sequence of small named steps over the synthesis state.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "frame_fields.h"
 #include "generated_tables.h"
 #include "synthesis_state.h"
@@ -38,5 +41,31 @@ SubframeLink DecodeSubframeExcitation(const SubframeFields& fields, int subframe
 // samples the synthesis memory.
 template <class Band>
 void FinishFrame(SynthesisState<Band>& state);
+
+// SynthesiseFrame in its three parts, so that an encoder can decide each
+// subframe's fields between them and still run exactly the decoder's steps.
+//
+// The filter output of one frame with the synthesis memory in front of it, so
+// that the filter's look-back runs from the memory into the frame without a
+// seam: sample n of the frame is at kOrder + n.
+template <class Band>
+using SynthesisBuffer = std::array<int16_t, Band::kOrder + Band::kFrameLength>;
+
+// Decodes the frame's LSF vector into state.current_lsf and puts the
+// synthesis memory in front of `synthesis`.
+template <class Band>
+void BeginFrame(const std::array<uint16_t, Band::kOrder>& lsf_index, SynthesisState<Band>& state,
+                SynthesisBuffer<Band>& synthesis);
+
+// One subframe: its prediction coefficients (into state.lpc), its excitation
+// and the synthesis filter into `synthesis`.
+template <class Band>
+SubframeLink SynthesiseSubframe(const SubframeFields& fields, int subframe, int stages,
+                                SubframeLink previous, const GeneratedTables<Band>& tables,
+                                SynthesisState<Band>& state, SynthesisBuffer<Band>& synthesis);
+
+// Hands the frame's samples to state.output, then FinishFrame.
+template <class Band>
+void EndFrame(const SynthesisBuffer<Band>& synthesis, SynthesisState<Band>& state);
 
 }  // namespace vp::speech

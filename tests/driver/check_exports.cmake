@@ -1,0 +1,23 @@
+# Lists the dynamic symbols libUBMass98.so defines and its SONAME, and fails
+# unless they are exactly the driver's five exports and libVaronUB98.so.
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(names "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+set(expected DriverEntry VaronUB_GetDeviceInfo VaronUB_RegisterCompletionHandler VaronUB_StartRequest
+             VaronUniblok_GetNextPDO)
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
+endif()
+execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE headers)
+if(NOT headers MATCHES "SONAME +libVaronUB98.so")
+  message(FATAL_ERROR "SONAME is not libVaronUB98.so")
+endif()
