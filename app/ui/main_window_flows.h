@@ -9,6 +9,8 @@
 // while a copy runs no other transfer, erase or format starts.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
