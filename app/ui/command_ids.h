@@ -45,4 +45,21 @@ enum TimerId : int {
     TIMER_FOLDER_FILES = 255,
 };
 
+// The messages the main window sends itself while it copies (the copy
+// progress window sends WM_COPY_CANCELLED). Every handler answers 1.
+enum WindowMessage : int {
+    WM_COPY_PROGRESS = 200,   // the bar moves to the chunk just published
+    WM_COPY_STEP = 211,       // one step of the copy sequence; the phase rides along
+    WM_COPY_READ = 212,       // read the prepared recorder file into the local file
+    WM_COPY_CANCELLED = 231,  // Cancel was pressed
+};
+
+// The phases of WM_COPY_STEP.
+enum CopyPhase : int {
+    COPY_FOLDER_FILES = 0,   // the files of one folder begin
+    COPY_NEXT_FILE = 1,      // the next file
+    COPY_NEXT_FOLDER = 240,  // folder mode: the next folder
+    COPY_FOLDERS = 255,      // folder mode begins
+};
+
 }  // namespace vp::ui

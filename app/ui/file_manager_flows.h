@@ -8,7 +8,6 @@
 #include <string>
 
 #include "cut_copy_state.h"
-#include "platform/prompter.h"
 
 namespace vp::ui {
 
@@ -26,8 +25,12 @@ class FileManagerFlows {
     virtual void cut(PaneSide pane) = 0;
     virtual void copy(PaneSide pane) = 0;
     virtual void paste(PaneSide pane) = 0;
-    // The recorder context menu's "&Save": copy the recorder selection to the local folder.
+    // The recorder context menu's "&Save" (and a recorder drag dropped on the
+    // local pane): copy the recorder selection to the local folder.
     virtual void saveToLocal() = 0;
+    // A local drag dropped on the recorder pane: copy the local selection into
+    // the open recorder folder.
+    virtual void uploadToRecorder() = 0;
     virtual void erase(PaneSide pane, EraseCommand command) = 0;
     virtual void format() = 0;
     virtual void properties(PaneSide pane) = 0;
@@ -38,31 +41,53 @@ class FileManagerFlows {
     virtual void playLocalRecording(const std::filesystem::path& file) = 0;
 };
 
-// The flows of this version: each command tells the user that it is not
-// available yet, and changes nothing.
-class UnavailableFlows : public FileManagerFlows {
+// Hands every call on to flows chosen later: the real flows need the main
+// window they act on, which in turn needs flows to hand its commands to.
+// Before a target is set, calls do nothing.
+class FlowsForwarder : public FileManagerFlows {
   public:
-    explicit UnavailableFlows(Prompter& prompter) : prompter_(prompter) {}
+    void setTarget(FileManagerFlows* target) { target_ = target; }
 
-    void cut(PaneSide) override { tellUnavailable(); }
-    void copy(PaneSide) override { tellUnavailable(); }
-    void paste(PaneSide) override { tellUnavailable(); }
-    void saveToLocal() override { tellUnavailable(); }
-    void erase(PaneSide, EraseCommand) override { tellUnavailable(); }
-    void format() override { tellUnavailable(); }
-    void properties(PaneSide) override { tellUnavailable(); }
-    void playRecorderRecording(int, int) override { tellCannotPlay(); }
-    void playLocalRecording(const std::filesystem::path&) override { tellCannotPlay(); }
-
-    static constexpr const char* kUnavailableText = "This command is not available yet.";
-    static constexpr const char* kCannotPlayText =
-        "Recordings cannot be played in this version yet.";
+    void cut(PaneSide pane) override {
+        forward([&](FileManagerFlows& f) { f.cut(pane); });
+    }
+    void copy(PaneSide pane) override {
+        forward([&](FileManagerFlows& f) { f.copy(pane); });
+    }
+    void paste(PaneSide pane) override {
+        forward([&](FileManagerFlows& f) { f.paste(pane); });
+    }
+    void saveToLocal() override {
+        forward([](FileManagerFlows& f) { f.saveToLocal(); });
+    }
+    void uploadToRecorder() override {
+        forward([](FileManagerFlows& f) { f.uploadToRecorder(); });
+    }
+    void erase(PaneSide pane, EraseCommand command) override {
+        forward([&](FileManagerFlows& f) { f.erase(pane, command); });
+    }
+    void format() override {
+        forward([](FileManagerFlows& f) { f.format(); });
+    }
+    void properties(PaneSide pane) override {
+        forward([&](FileManagerFlows& f) { f.properties(pane); });
+    }
+    void playRecorderRecording(int folder, int number) override {
+        forward([&](FileManagerFlows& f) { f.playRecorderRecording(folder, number); });
+    }
+    void playLocalRecording(const std::filesystem::path& file) override {
+        forward([&](FileManagerFlows& f) { f.playLocalRecording(file); });
+    }
 
   private:
-    void tellUnavailable();
-    void tellCannotPlay();
+    template <typename Call>
+    void forward(Call call) {
+        if (target_ != nullptr) {
+            call(*target_);
+        }
+    }
 
-    Prompter& prompter_;
+    FileManagerFlows* target_ = nullptr;
 };
 
 }  // namespace vp::ui

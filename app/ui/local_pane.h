@@ -32,6 +32,7 @@ class LocalPane {
     const std::string& localFolder() const { return localFolder_; }
     void setLocalFolder(std::string folder) { localFolder_ = std::move(folder); }
     const std::string& selectedLocalName() const { return selectedLocalName_; }
+    void setSelectedLocalName(std::string name) { selectedLocalName_ = std::move(name); }
     bool atMyComputer() const;
     // localFolder is the root of a volume (the drive list is one level up).
     bool atVolumeRoot();

@@ -1,6 +1,6 @@
 // voiceparlex: the main window of the RUD recorder's desktop companion.
 //
-//   voiceparlex [--device sim:DIR | sg:/dev/sgN] [--lang en|ja]
+//   voiceparlex [--device sim:DIR | sg:/dev/sgN] [--lang en|ja] [--flash-dir DIR]
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -43,8 +43,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption langOption(QStringLiteral("lang"),
                                         QStringLiteral("The language of the texts: en or ja."),
                                         QStringLiteral("language"));
+    const QCommandLineOption flashOption(
+        QStringLiteral("flash-dir"),
+        QStringLiteral("Where Format finds voiceparlex.ini, FlashWriter.bin and the flash images "
+                       "(the current folder when not given)."),
+        QStringLiteral("folder"));
     parser.addOption(deviceOption);
     parser.addOption(langOption);
+    parser.addOption(flashOption);
     parser.process(app);
 
     int language = vp::LanguageFromEnvironment();
@@ -74,8 +80,12 @@ int main(int argc, char* argv[]) {
     }
     vp::device::DarUseHost(device->host);
 
-    vp::ui::MainWindowWidget window(vp::ui::MainWindowOptions{
-        device->emulator, DataFolder(), vp::ui::DefaultSavedFolderFile(), nullptr});
+    vp::ui::MainWindowOptions options{device->emulator, DataFolder(),
+                                      vp::ui::DefaultSavedFolderFile(), nullptr};
+    if (parser.isSet(flashOption)) {
+        options.flashFolder = parser.value(flashOption).toStdString();
+    }
+    vp::ui::MainWindowWidget window(std::move(options));
     instance.listen([&window] { window.bringToFront(); });
     window.start();
     const int status = QApplication::exec();

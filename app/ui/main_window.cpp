@@ -120,6 +120,37 @@ void MainWindow::labelEditEnded(const std::optional<std::string>& typed) {
     services_.surface.changed();
 }
 
+bool MainWindow::dragStarting(PaneSide source, int row) {
+    if (source == PaneSide::Recorder) {
+        const PaneModel& model = recorderPane_.model();
+        const bool insideFolder = recorderPane_.currentFolder() != kFolderList;
+        return !recorderPane_.refreshPending() && model.validRow(row) &&
+               !model.selectedRows().empty() && !(insideFolder && row == 0);
+    }
+    const PaneModel& model = localPane_.model();
+    if (model.selectedRows().empty() || !model.validRow(row)) {
+        return false;
+    }
+    const PaneRow& dragged = model.row(row);
+    if (dragged.image != IMG_VOICE && dragged.image != IMG_FILE) {
+        return false;
+    }
+    localPane_.setSelectedLocalName(dragged.label);
+    return true;
+}
+
+void MainWindow::dropped(PaneSide source, PaneSide target) {
+    if (recorderPane_.refreshPending() || source == target) {
+        return;
+    }
+    if (source == PaneSide::Local) {
+        services_.flows.uploadToRecorder();
+    } else {
+        services_.flows.saveToLocal();
+    }
+    services_.surface.changed();
+}
+
 void MainWindow::command(int id) {
     const bool recorderFocused = focusedPane_ == PaneSide::Recorder;
     FileManagerFlows& flows = services_.flows;

@@ -71,6 +71,18 @@ class MainWindow : private device::DirectoryListener {
     void selectAllPressed(PaneSide pane);
     void labelEditEnded(const std::optional<std::string>& typed);
 
+    // Dragging between the panes. A drag of `row` may begin: in the recorder
+    // pane not while a fill is pending, not on the "up" row, and only with a
+    // selection; in the local pane only on a recording or a file of a
+    // selection. Whatever row is dragged, the whole selection travels.
+    bool dragStarting(PaneSide source, int row);
+    // The drag was released over pane `target`: onto the other pane it copies
+    // (Save or upload); anywhere else nothing happens.
+    void dropped(PaneSide source, PaneSide target);
+
+    // The main menu for the focused pane, after a flow changed a pane.
+    void updateMenuState();
+
     // A command from the menu bar or a context menu.
     void command(int id);
 
@@ -89,7 +101,6 @@ class MainWindow : private device::DirectoryListener {
     void showDirectoryError(const std::string& text) override;
     void setFreeSpaceText(const std::string& text) override;
     bool detectRecorder();
-    void updateMenuState();
 
     Services services_;
     device::RecorderSession session_;

@@ -19,10 +19,12 @@
 #include "about_box.h"
 #include "device/diagnostic_dump.h"
 #include "menu_layout.h"
+#include "pane_drag.h"
 #include "pane_icons.h"
 #include "pane_view.h"
 #include "platform/qt_message_queue.h"
 #include "platform/qt_prompter.h"
+#include "read_only_line.h"
 #include "transfer/recording_format.h"
 
 namespace vp::ui {
@@ -43,14 +45,6 @@ void WaitPainting(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-QLineEdit* ReadOnlyLine(const char* objectName) {
-    auto* line = new QLineEdit;
-    line->setReadOnly(true);
-    line->setFocusPolicy(Qt::NoFocus);
-    line->setObjectName(objectName);
-    return line;
 }
 
 QRadioButton* PaneMark(const char* objectName) {
@@ -87,11 +81,11 @@ MainWindowWidget::MainWindowWidget(MainWindowOptions options, QWidget* parent)
         prompter_ = ownPrompter_.get();
     }
     queue_ = std::make_unique<QtMessageQueue>(this);
-    flows_ = std::make_unique<UnavailableFlows>(*prompter_);
     manual_ = std::make_unique<UserManual>(options_.dataFolder, pdfReader_, *prompter_);
     logic_ = std::make_unique<MainWindow>(MainWindow::Services{
-        *prompter_, *queue_, volumes_, *flows_, *manual_, *this, options_.savedFolderFile,
+        *prompter_, *queue_, volumes_, forwarder_, *manual_, *this, options_.savedFolderFile,
         transfer::TemporaryPlaybackPath(), WaitPainting});
+    buildFlows();
 
     buildMenus();
     setCentralWidget(buildPanes());
@@ -109,6 +103,21 @@ MainWindowWidget::~MainWindowWidget() {
         recorderView_->disconnect(this);
         localView_->disconnect(this);
     }
+    forwarder_.setTarget(nullptr);
+}
+
+void MainWindowWidget::buildFlows() {
+    RecordingPlayer* player = options_.player;
+    if (player == nullptr) {
+        ownPlayer_ = std::make_unique<UnavailablePlayer>(*prompter_);
+        player = ownPlayer_.get();
+    }
+    progressWindows_ = std::make_unique<QtCopyProgressWindows>(this);
+    flashWriter_ = std::make_unique<QtFlashWriterWindows>(this, *prompter_, options_.flashFolder);
+    flows_ = std::make_unique<MainWindowFlows>(
+        *logic_,
+        FlowServices{*prompter_, *queue_, *this, *progressWindows_, *flashWriter_, *player});
+    forwarder_.setTarget(flows_.get());
 }
 
 void MainWindowWidget::buildMenus() {
@@ -205,6 +214,10 @@ QWidget* MainWindowWidget::buildPanes() {
     grid->setColumnStretch(3, 5);
     grid->setRowStretch(1, 1);
 
+    drag_ = new PaneDrag(this, recorderView_, localView_);
+    connect(drag_, &PaneDrag::dropped, this, [this](PaneView* source, PaneView* target) {
+        logic_->dropped(sideOf(source), sideOf(target));
+    });
     connectPane(recorderView_, PaneSide::Recorder);
     connectPane(localView_, PaneSide::Local);
     connect(localView_, &PaneView::labelEditEnded, this,
@@ -226,6 +239,13 @@ void MainWindowWidget::connectPane(PaneView* view, PaneSide side) {
     connect(view, &PaneView::deletePressed, this, [this, side] { logic_->deletePressed(side); });
     connect(view, &PaneView::selectAllPressed, this,
             [this, side] { logic_->selectAllPressed(side); });
+    view->setDragStarter([this, side](int row) { return logic_->dragStarting(side, row); });
+    connect(view, &PaneView::dragStarted, this,
+            [this, view](int row, const QPoint& grabbedAt) { drag_->begin(view, row, grabbedAt); });
+}
+
+PaneSide MainWindowWidget::sideOf(const PaneView* view) const {
+    return view == recorderView_ ? PaneSide::Recorder : PaneSide::Local;
 }
 
 void MainWindowWidget::watchDevices() {

@@ -10,14 +10,18 @@
 #include <map>
 #include <memory>
 
+#include "copy_progress_dialog.h"
 #include "file_manager_flows.h"
+#include "flash_writer_dialog.h"
 #include "main_window.h"
+#include "main_window_flows.h"
 #include "platform/device_watcher.h"
 #include "platform/message_queue.h"
 #include "platform/pdf_reader.h"
 #include "platform/prompter.h"
 #include "platform/volumes.h"
 #include "recorder_emulator.h"
+#include "recording_player.h"
 #include "user_manual.h"
 #include "window_surface.h"
 
@@ -29,6 +33,7 @@ class QSocketNotifier;
 
 namespace vp::ui {
 
+class PaneDrag;
 class PaneView;
 
 struct MainWindowOptions {
@@ -39,6 +44,10 @@ struct MainWindowOptions {
     std::filesystem::path savedFolderFile;
     // Message boxes; the Qt ones unless a test brings its own.
     Prompter* prompter = nullptr;
+    // Where Format finds "voiceparlex.ini", "FlashWriter.bin" and the images.
+    std::filesystem::path flashFolder = ".";
+    // The player window; without one, playing tells that it is not available.
+    RecordingPlayer* player = nullptr;
 };
 
 class MainWindowWidget : public QMainWindow, private WindowSurface {
@@ -53,6 +62,7 @@ class MainWindowWidget : public QMainWindow, private WindowSurface {
     void bringToFront();
 
     MainWindow& logic() { return *logic_; }
+    MainWindowFlows& flows() { return *flows_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,9 +76,11 @@ class MainWindowWidget : public QMainWindow, private WindowSurface {
     void endDialog() override;
 
     void buildMenus();
+    void buildFlows();
     void buildSimulatorMenu();
     QWidget* buildPanes();
     void connectPane(PaneView* view, PaneSide side);
+    PaneSide sideOf(const PaneView* view) const;
     void watchDevices();
     void showContextMenu(PaneSide side, std::optional<int> row, const QPoint& globalPos);
     void showActivePane();
@@ -80,10 +92,14 @@ class MainWindowWidget : public QMainWindow, private WindowSurface {
     Prompter* prompter_;
     std::unique_ptr<MessageQueue> queue_;
     MountedVolumes volumes_;
-    std::unique_ptr<FileManagerFlows> flows_;
+    FlowsForwarder forwarder_;
+    std::unique_ptr<UnavailablePlayer> ownPlayer_;
+    std::unique_ptr<QtCopyProgressWindows> progressWindows_;
+    std::unique_ptr<QtFlashWriterWindows> flashWriter_;
     DesktopPdfReader pdfReader_;
     std::unique_ptr<UserManual> manual_;
     std::unique_ptr<MainWindow> logic_;
+    std::unique_ptr<MainWindowFlows> flows_;
 
     ManualDeviceWatcher simulatedWatcher_;
     std::unique_ptr<UdevDeviceWatcher> udevWatcher_;
@@ -91,6 +107,7 @@ class MainWindowWidget : public QMainWindow, private WindowSurface {
 
     PaneView* recorderView_ = nullptr;
     PaneView* localView_ = nullptr;
+    PaneDrag* drag_ = nullptr;
     QLineEdit* recorderTitle_ = nullptr;
     QLineEdit* freeSpace_ = nullptr;
     QLineEdit* localPath_ = nullptr;

@@ -54,7 +54,7 @@ Qt::ItemFlags PaneItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     return editable_ ? flags | Qt::ItemIsEditable : flags;
 }
 
@@ -74,7 +74,7 @@ PaneView::PaneView(const QList<QIcon>& images, bool editable, QWidget* parent)
     setBatchSize(2000);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);  // editing starts only when the logic asks
-    setDragEnabled(false);
+    setDragEnabled(true);  // the list tells when a drag begins; PaneDrag carries it
     setTextElideMode(Qt::ElideMiddle);
 
     auto* delegate = new LabelEditDelegate(this);
@@ -178,6 +178,22 @@ void PaneView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void PaneView::contextMenuEvent(QContextMenuEvent* event) {
     Q_EMIT contextMenuRequested(rowAt(event->pos()), event->globalPos());
+}
+
+void PaneView::mousePressEvent(QMouseEvent* event) {
+    pressPosition_ = event->position().toPoint();
+    QListView::mousePressEvent(event);
+}
+
+void PaneView::startDrag(Qt::DropActions) {
+    const std::optional<int> row = rowAt(pressPosition_);
+    if (row && mayStart_ && mayStart_(*row)) {
+        Q_EMIT dragStarted(*row, pressPosition_);
+    }
+}
+
+QPixmap PaneView::rowPicture(int row) {
+    return viewport()->grab(visualRect(items_->index(row, 0)));
 }
 
 }  // namespace vp::ui

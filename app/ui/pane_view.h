@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "pane_model.h"
@@ -58,6 +59,12 @@ class PaneView : public QListView {
     // Shows what changed in `model` since the last call.
     void showModel(const PaneModel& model);
 
+    // Dragging: `mayStart` decides whether the row grabbed may be dragged
+    // (PaneDrag carries the drag itself).
+    void setDragStarter(std::function<bool(int row)> mayStart) { mayStart_ = std::move(mayStart); }
+    // The picture of `row` as the list shows it.
+    QPixmap rowPicture(int row);
+
   Q_SIGNALS:
     void focusReceived();
     void rowsSelected(const std::vector<int>& rows);
@@ -67,12 +74,17 @@ class PaneView : public QListView {
     void selectAllPressed();
     // The in-place editor closed: the text typed, or nothing when abandoned.
     void labelEditEnded(const std::optional<std::string>& typed);
+    // The user began to drag `row`, grabbed at `grabbedAt` (viewport coordinates).
+    void dragStarted(int row, const QPoint& grabbedAt);
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // The list saw the pointer move far enough with a row held.
+    void startDrag(Qt::DropActions supportedActions) override;
 
   private:
     std::optional<int> rowAt(const QPoint& viewportPos) const;
@@ -82,6 +94,8 @@ class PaneView : public QListView {
     PaneItemModel* items_;
     bool applying_ = false;  // the model is being shown: no notices back
     std::optional<QString> committedText_;
+    std::function<bool(int row)> mayStart_;
+    QPoint pressPosition_;
     std::uint64_t rowsRevision_ = UINT64_MAX;
     std::uint64_t selectionRevision_ = UINT64_MAX;
     std::uint64_t editRevision_ = 0;

@@ -61,7 +61,12 @@ void RecorderPane::resetFlags() {
 }
 
 void RecorderPane::readDirectory() {
-    if (session_.readDirectory()) {
+    session_.readDirectory();
+    directoryReadElsewhere();
+}
+
+void RecorderPane::directoryReadElsewhere() {
+    if (session_.table.directoryValid) {
         directoryValid_ = true;
         hasOther_ = session_.table.otherPresent;
     }
@@ -170,6 +175,23 @@ int RecorderPane::rowToEntry(int row) {
         }
     }
     return selectedEntry_;
+}
+
+int RecorderPane::entryAtRow(int row) const {
+    if (!insideFolder() || row < 1 || !model_.validRow(row)) {
+        return 0;
+    }
+    if (currentFolder_ != kOtherFolder) {
+        return row <= session_.table.count(currentFolder_) ? row : 0;
+    }
+    const int count = session_.table.count(kOtherFolder);
+    for (int number = 1; number <= count; ++number) {
+        const device::FolderEntry* entry = session_.table.entry(kOtherFolder, number);
+        if (entry != nullptr && entry->row == row) {
+            return number;
+        }
+    }
+    return 0;
 }
 
 void RecorderPane::enablePasteForLocalItems(MenuState& menu) const {

@@ -45,6 +45,9 @@ class RecorderPane {
     void readDirectory();
     // The recorder was removed: the folder list shows nothing until the next valid read.
     void forgetDirectory() { directoryValid_ = false; }
+    // The directory was read again by an erase or a format: a valid one sets
+    // directoryValid and hasOther as readDirectory() does.
+    void directoryReadElsewhere();
 
     void showFolderList();
     // Opens folder 1..5 (other values do nothing) and fills it at once, or on
@@ -54,6 +57,8 @@ class RecorderPane {
 
     // The "Other" entry whose recorded row is `row` (0 when none), also kept as selectedEntry.
     int rowToEntry(int row);
+    // The entry row `row` shows in the open folder (0 when none), selectedEntry untouched.
+    int entryAtRow(int row) const;
 
     // Main menu state after a click, a focus change or Ctrl+A.
     void updateMenuState();

@@ -87,7 +87,7 @@ void BM_FillLocalPane(benchmark::State& state) {
     MenuState menu = InitialMainMenu();
     CutCopyState cutCopy;
     vp::ScriptedPrompter prompter;
-    UnavailableFlows flows(prompter);
+    FlowsForwarder flows;  // filling calls no flow
     NoSurface surface;
     LocalPane pane(volumes, menu, cutCopy, flows, prompter, surface);
     pane.setLocalFolder(folder.string() + "/");

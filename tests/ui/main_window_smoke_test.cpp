@@ -12,14 +12,9 @@
 
 #include <memory>
 
-#include "demo_content.h"
 #include "device/dar_transport.h"
-#include "device/device_choice.h"
 #include "platform/qt_message_queue.h"
-#include "recorder_emulator.h"
-#include "ui/main_window_widget.h"
-#include "ui/saved_local_folder.h"
-#include "window_rig.h"
+#include "screen_rig.h"
 
 namespace vp::ui::testing {
 namespace {
@@ -58,25 +53,13 @@ int RowCount(const QListView* view) {
 }
 
 TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
-    SetSystemLanguage(kLanguageEnglish);
-    const fs::path scratch = ScratchFolder("smoke");
-    sim::RecorderState state;
-    sim::AddDemoContent(state);
-    std::string error;
-    ASSERT_TRUE(sim::RecorderEmulator::create(scratch / "recorder", state, error)) << error;
-    std::unique_ptr<device::DeviceChoice> choice =
-        device::ChooseDevice("sim:" + (scratch / "recorder").string(), error);
-    ASSERT_TRUE(choice) << error;
-    device::DarUseHost(choice->host);
-
-    ScriptedPrompter prompter;
-    const fs::path savedFile = scratch / "config" / "VRTCFG.dat";
-    const fs::path local = scratch / "local";
-    fs::create_directories(local / "Music");
-    SaveLocalFolder(savedFile, local.string() + "/");
-    auto window = std::make_unique<MainWindowWidget>(
-        MainWindowOptions{choice->emulator, scratch / "data", savedFile, &prompter});
-    window->start();
+    ScreenRig rig("smoke");
+    fs::create_directories(rig.local / "Music");
+    ASSERT_TRUE(rig.start());
+    std::unique_ptr<MainWindowWidget>& window = rig.window;
+    ScriptedPrompter& prompter = rig.prompter;
+    const fs::path& local = rig.local;
+    const fs::path& savedFile = rig.savedFile;
 
     auto* recorder = window->findChild<QListView*>("recorderPane");
     auto* freeSpace = window->findChild<QLineEdit*>("freeSpace");
@@ -119,8 +102,6 @@ TEST(MainWindowSmokeTest, StartsOnTheEmulatorOpensFolderAAndClosesCleanly) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(LoadLocalFolder(savedFile), local.string() + "/");
     EXPECT_EQ(device::DarTransport(), nullptr);
-    window.reset();
-    device::DarUseHost(nullptr);
 }
 
 TEST(QtMessageQueueTest, PostedCallsRunInOrderAndOneShotTimersStopThemselves) {

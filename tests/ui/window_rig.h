@@ -37,6 +37,7 @@ class RecordingFlows : public FileManagerFlows {
     void copy(PaneSide pane) override { calls.push_back("copy " + name(pane)); }
     void paste(PaneSide pane) override { calls.push_back("paste " + name(pane)); }
     void saveToLocal() override { calls.push_back("save"); }
+    void uploadToRecorder() override { calls.push_back("upload"); }
     void erase(PaneSide pane, EraseCommand command) override {
         static const char* const kNames[] = {"Selection", "File", "Folder", "All"};
         calls.push_back("erase " + name(pane) + " " + kNames[static_cast<int>(command)]);
@@ -115,15 +116,16 @@ struct WindowRig {
     std::function<void()> onWait;
     std::unique_ptr<MainWindow> window;
 
-    explicit WindowRig(bool withDemo = true) {
+    // `flowsFor`: the flows the window hands its commands to (the recording double when null).
+    explicit WindowRig(bool withDemo = true, FileManagerFlows* flowsFor = nullptr) {
         SetSystemLanguage(kLanguageEnglish);
         if (withDemo) {
             sim::AddDemoContent(recorder.recorder->state());
         }
         recorder.useNtWithRecorderOnDrive2();
         window = std::make_unique<MainWindow>(MainWindow::Services{
-            prompter, queue, volumes, flows, manual, surface, scratch / "config" / "VRTCFG.dat",
-            scratch / "kxvtmp01.kxv", [this](int ms) {
+            prompter, queue, volumes, flowsFor != nullptr ? *flowsFor : flows, manual, surface,
+            scratch / "config" / "VRTCFG.dat", scratch / "kxvtmp01.kxv", [this](int ms) {
                 waits.push_back(ms);
                 if (onWait) {
                     onWait();
