@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "about_box.h"
+#include "player_window_launcher.h"
 #include "device/diagnostic_dump.h"
 #include "menu_layout.h"
 #include "pane_drag.h"
@@ -109,7 +110,7 @@ MainWindowWidget::~MainWindowWidget() {
 void MainWindowWidget::buildFlows() {
     RecordingPlayer* player = options_.player;
     if (player == nullptr) {
-        ownPlayer_ = std::make_unique<UnavailablePlayer>(*prompter_);
+        ownPlayer_ = std::make_unique<PlayerWindowLauncher>(this, *prompter_);
         player = ownPlayer_.get();
     }
     progressWindows_ = std::make_unique<QtCopyProgressWindows>(this);

@@ -46,7 +46,7 @@ struct MainWindowOptions {
     Prompter* prompter = nullptr;
     // Where Format finds "voiceparlex.ini", "FlashWriter.bin" and the images.
     std::filesystem::path flashFolder = ".";
-    // The player window; without one, playing tells that it is not available.
+    // Who plays recordings; the player window when not set (tests set their own).
     RecordingPlayer* player = nullptr;
 };
 
@@ -93,7 +93,7 @@ class MainWindowWidget : public QMainWindow, private WindowSurface {
     std::unique_ptr<MessageQueue> queue_;
     MountedVolumes volumes_;
     FlowsForwarder forwarder_;
-    std::unique_ptr<UnavailablePlayer> ownPlayer_;
+    std::unique_ptr<RecordingPlayer> ownPlayer_;
     std::unique_ptr<QtCopyProgressWindows> progressWindows_;
     std::unique_ptr<QtFlashWriterWindows> flashWriter_;
     DesktopPdfReader pdfReader_;

@@ -17,8 +17,8 @@ class RecordingPlayer {
     virtual void play(const std::filesystem::path& file, const std::string& displayName) = 0;
 };
 
-// The player of this version: it tells the user that recordings cannot be
-// played yet.
+// A player that only says recordings cannot be played: for builds and tests
+// without the player window.
 class UnavailablePlayer : public RecordingPlayer {
   public:
     explicit UnavailablePlayer(Prompter& prompter) : prompter_(prompter) {}
