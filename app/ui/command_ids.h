@@ -33,6 +33,9 @@ enum CommandId : int {
     CMD_LOCAL_RENAME = 32777,
     CMD_LOCAL_ERASE = 32778,
     CMD_LOCAL_PROPERTIES = 32779,
+    // File "Import Audio...": a command of ours beside the historical ones,
+    // numbered clear of them.
+    CMD_IMPORT_AUDIO = 32900,
 };
 
 // Timers of the main window: each starts with a period of 1 ms and stops in

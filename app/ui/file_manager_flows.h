@@ -33,6 +33,9 @@ class FileManagerFlows {
     virtual void uploadToRecorder() = 0;
     virtual void erase(PaneSide pane, EraseCommand command) = 0;
     virtual void format() = 0;
+    // File "Import Audio...": a WAV file chosen by the user, coded as a
+    // recording and copied into the open voice folder.
+    virtual void importAudio() = 0;
     virtual void properties(PaneSide pane) = 0;
 
     // Play recording `number` of voice folder `folder` (1..4) from the recorder.
@@ -68,6 +71,9 @@ class FlowsForwarder : public FileManagerFlows {
     }
     void format() override {
         forward([](FileManagerFlows& f) { f.format(); });
+    }
+    void importAudio() override {
+        forward([](FileManagerFlows& f) { f.importAudio(); });
     }
     void properties(PaneSide pane) override {
         forward([&](FileManagerFlows& f) { f.properties(pane); });

@@ -189,6 +189,9 @@ void MainWindow::command(int id) {
         case CMD_FORMAT:
             flows.format();
             break;
+        case CMD_IMPORT_AUDIO:
+            flows.importAudio();
+            break;
         case CMD_ABOUT:
             services_.surface.showAboutBox();
             break;

@@ -9,6 +9,8 @@
 #include "main_window.h"
 #include "platform/texts.h"
 #include "properties_text.h"
+#include "platform/system_language.h"
+#include "transfer/audio_upload.h"
 #include "transfer/download.h"
 #include "transfer/format.h"
 #include "transfer/upload.h"
@@ -366,6 +368,49 @@ void MainWindowFlows::format() {
     }
     window_.updateMenuState();
     services_.surface.changed();
+}
+
+// File "Import Audio...": a WAV file coded in a speech mode of the user's
+// choice and copied into the open voice folder, with the upload's own checks
+// and messages. A voice folder takes only recordings, so the recorder pane
+// must show one of A to D.
+void MainWindowFlows::importAudio() {
+    if (busy()) {
+        return;
+    }
+    device::RecorderSession& session = window_.session();
+    if (!session.connected) {
+        services_.prompter.tell("", std::string("Voice Parlex! ") + Text(TEXT_NOT_CONNECTED));
+        return;
+    }
+    RecorderPane& recorder = window_.recorderPane();
+    const int folder = recorder.currentFolder();
+    if (folder < device::kFolderA || folder > device::kFolderD) {
+        services_.prompter.tell("", ImportNeedsVoiceFolderText(), PromptIcon::Information);
+        return;
+    }
+    const std::optional<AudioImportChoice> choice =
+        services_.surface.chooseAudioToImport(transfer::SuggestedImportMode(session.table, folder));
+    if (!choice || !beginTransferFrom(PaneSide::Local)) {
+        return;
+    }
+    {
+        transferring_ = true;
+        std::unique_ptr<CopyProgressWindow> window = services_.progressWindows.create(
+            [this] { sequencer_.handleMessage(WM_COPY_CANCELLED); });
+        transfer::ImportAudioToRecorder(session, services_.prompter, *window, choice->wav,
+                                        choice->fileMode, folder);
+        transferring_ = false;
+    }
+    recorder.openFolderLater(folder);
+    window_.updateMenuState();
+    services_.surface.changed();
+}
+
+std::string ImportNeedsVoiceFolderText() {
+    return IsJapanese() ? "音声を取り込むには、先にA,B,C,Dフォルダのいずれかを開いて下さい。"
+                        : "Please open Folder A, B, C or D first: imported audio becomes a "
+                          "recording there.";
 }
 
 void MainWindowFlows::properties(PaneSide pane) {

@@ -49,6 +49,7 @@ class MainWindowFlows : public FileManagerFlows, private CopySequencer::Listener
     void uploadToRecorder() override { upload(/*move=*/false); }
     void erase(PaneSide pane, EraseCommand command) override;
     void format() override;
+    void importAudio() override;
     void properties(PaneSide pane) override;
     void playRecorderRecording(int folder, int number) override;
     void playLocalRecording(const std::filesystem::path& file) override;
@@ -82,6 +83,9 @@ class MainWindowFlows : public FileManagerFlows, private CopySequencer::Listener
     CopySequencer sequencer_;
     bool transferring_ = false;  // an upload or a playback copy runs
 };
+
+// Why "Import Audio..." needs a voice folder open, in the system language.
+std::string ImportNeedsVoiceFolderText();
 
 // The rows of `model` that carry the recorded rows' labels (and lengths, where
 // `lengthOf` gives one), each row taken once, in the recorded order.

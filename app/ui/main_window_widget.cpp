@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "pane_view.h"
 #include "platform/qt_message_queue.h"
 #include "platform/qt_prompter.h"
+#include "platform/system_language.h"
 #include "read_only_line.h"
 #include "transfer/recording_format.h"
 
@@ -337,6 +339,38 @@ void MainWindowWidget::setBusy(bool busy) {
     } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
         QApplication::restoreOverrideCursor();
     }
+}
+
+std::optional<AudioImportChoice> MainWindowWidget::chooseAudioToImport(int suggestedFileMode) {
+    const bool japanese = IsJapanese();
+    const QString title = FromUtf8(MenuText(CMD_IMPORT_AUDIO));
+    const QString wav = QFileDialog::getOpenFileName(
+        this, title, QString(),
+        japanese ? QStringLiteral("WAV 音声 (*.wav *.WAV);;すべてのファイル (*)")
+                 : QStringLiteral("WAV audio (*.wav *.WAV);;All files (*)"));
+    if (wav.isEmpty()) {
+        return std::nullopt;
+    }
+    // The three speech modes, as the recorder names them, with their file mode codes.
+    const std::array<std::pair<const char*, int>, 3> modes{
+        {{"Speech LP", 1}, {"Speech SP", 2}, {"Speech HQ", 5}}};
+    QStringList names;
+    int current = 1;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        names << QString::fromLatin1(modes[i].first);
+        if (modes[i].second == suggestedFileMode) {
+            current = static_cast<int>(i);
+        }
+    }
+    bool ok = false;
+    const QString mode = QInputDialog::getItem(
+        this, title, japanese ? QStringLiteral("録音モード:") : QStringLiteral("Recording mode:"),
+        names, current, false, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return AudioImportChoice{std::filesystem::path(wav.toStdString()),
+                             modes[static_cast<std::size_t>(names.indexOf(mode))].second};
 }
 
 void MainWindowWidget::showAboutBox() {

@@ -74,6 +74,7 @@ class MainWindowWidget : public QMainWindow, private WindowSurface {
     void setBusy(bool busy) override;
     void showAboutBox() override;
     void endDialog() override;
+    std::optional<AudioImportChoice> chooseAudioToImport(int suggestedFileMode) override;
 
     void buildMenus();
     void buildFlows();

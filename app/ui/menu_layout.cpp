@@ -14,7 +14,7 @@ struct CommandText {
     const char* japanese;
 };
 
-constexpr std::array<CommandText, 22> kCommandTexts{{
+constexpr std::array<CommandText, 23> kCommandTexts{{
     {CMD_OPEN, "Open", "開く"},
     {CMD_PROPERTIES, "Properties", "プロパティ"},
     {CMD_RETURN, "Return", "戻る"},
@@ -37,6 +37,7 @@ constexpr std::array<CommandText, 22> kCommandTexts{{
     {CMD_LOCAL_RENAME, "Rename", "名前の変更"},
     {CMD_LOCAL_ERASE, "Erase", "消去"},
     {CMD_LOCAL_PROPERTIES, "Properties", "プロパティ"},
+    {CMD_IMPORT_AUDIO, "Import Audio...", "音声の取り込み..."},
 }};
 
 std::string InLanguage(const char* english, const char* japanese) {
@@ -57,7 +58,8 @@ std::string MenuText(int command) {
 std::vector<MenuLayout> MainMenuLayout() {
     return {
         {InLanguage("&File", "ファイル(&F)"),
-         {CMD_OPEN, CMD_PROPERTIES, CMD_RETURN, kSeparator, CMD_CLOSE}},
+         {CMD_OPEN, CMD_PROPERTIES, CMD_RETURN, kSeparator, CMD_IMPORT_AUDIO, kSeparator,
+          CMD_CLOSE}},
         {InLanguage("&Edit", "編集(&E)"), {CMD_CUT, CMD_COPY, CMD_PASTE}},
         {InLanguage("E&rase", "消去(&r)"),
          {CMD_ERASE_FILE, CMD_ERASE_FOLDER, CMD_ERASE_ALL, kSeparator, CMD_FORMAT}},

@@ -1,7 +1,17 @@
 // What the main window's logic asks of the window that shows it.
 #pragma once
 
+#include <filesystem>
+#include <optional>
+
 namespace vp::ui {
+
+// What the user chose to import: a WAV file and the file mode (1 Speech LP,
+// 2 Speech SP, 5 Speech HQ) of the recording to make from it.
+struct AudioImportChoice {
+    std::filesystem::path wav;
+    int fileMode = 2;
+};
 
 class WindowSurface {
   public:
@@ -14,6 +24,9 @@ class WindowSurface {
     virtual void showAboutBox() = 0;
     // Ends the main window, and with it the application.
     virtual void endDialog() = 0;
+    // Asks for a WAV file and the speech mode to code it in, `suggestedFileMode`
+    // preselected; nothing when the user cancels.
+    virtual std::optional<AudioImportChoice> chooseAudioToImport(int suggestedFileMode) = 0;
 };
 
 }  // namespace vp::ui

@@ -34,6 +34,7 @@ class NoSurface : public WindowSurface {
     void setBusy(bool) override {}
     void showAboutBox() override {}
     void endDialog() override {}
+    std::optional<AudioImportChoice> chooseAudioToImport(int) override { return std::nullopt; }
 };
 
 // Names as a recorder user's folders hold them: mixed case, recordings and

@@ -3,7 +3,9 @@
 // every transfer test starts from.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,6 +90,41 @@ inline std::vector<std::uint8_t> Concat(std::vector<std::uint8_t> a,
                                         const std::vector<std::uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// `seconds` of a 16-bit mono tone at `rate`, as a WAV file.
+inline fs::path WriteToneWav(const fs::path& path, std::uint32_t rate, double seconds) {
+    const auto count = static_cast<std::uint32_t>(rate * seconds);
+    std::vector<std::uint8_t> bytes;
+    auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    auto tag = [&bytes](const char* text) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(text[i]));
+        }
+    };
+    tag("RIFF");
+    put(36 + count * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(count * 2, 4);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const double x = 8000.0 * std::sin(2.0 * std::numbers::pi * 220.0 * n / rate);
+        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(x))), 2);
+    }
+    WriteAll(path, bytes);
+    return path;
 }
 
 struct TransferRig : device::testing::RecorderRig {

@@ -43,6 +43,7 @@ class RecordingFlows : public FileManagerFlows {
         calls.push_back("erase " + name(pane) + " " + kNames[static_cast<int>(command)]);
     }
     void format() override { calls.push_back("format"); }
+    void importAudio() override { calls.push_back("import audio"); }
     void properties(PaneSide pane) override { calls.push_back("properties " + name(pane)); }
     void playRecorderRecording(int folder, int number) override {
         calls.push_back("play recorder " + std::to_string(folder) + " " + std::to_string(number));
@@ -68,6 +69,13 @@ class FakeSurface : public WindowSurface {
     void setBusy(bool on) override { busy = on; }
     void showAboutBox() override { ++aboutBoxes; }
     void endDialog() override { ended = true; }
+    // The answer to the next "Import Audio..." question.
+    std::optional<AudioImportChoice> audioChoice;
+    int suggestedImportMode = 0;
+    std::optional<AudioImportChoice> chooseAudioToImport(int suggestedFileMode) override {
+        suggestedImportMode = suggestedFileMode;
+        return audioChoice;
+    }
 };
 
 // A scratch folder of the test's own (CTest runs tests side by side).
