@@ -8,6 +8,7 @@
 #include "download.h"
 #include "other_names.h"
 #include "recorder_items.h"
+#include "recording_format.h"
 #include "upload.h"
 
 namespace vp::cli {
@@ -44,7 +45,7 @@ bool PlanCopies(device::RecorderSession& session, const CommandLine& line,
                 jobs.push_back({item.folder, item.number, directory});
                 continue;
             }
-            const fs::path folder = directory / LocalFolderName(item.folder);
+            const fs::path folder = directory / transfer::FolderName(item.folder);
             std::error_code ec;
             fs::create_directory(folder, ec);
             if (!fs::is_directory(folder, ec)) {
@@ -137,7 +138,7 @@ int RunPut(CliContext& context) {
         const std::string name = files[i].string();
         switch (outcomes[i]) {
             case transfer::UploadItemOutcome::Uploaded:
-                context.io.out << name << " -> " << FolderName(folder) << "\n";
+                context.io.out << name << " -> " << CommandLineFolderName(folder) << "\n";
                 continue;
             case transfer::UploadItemOutcome::Directory:
                 context.io.err << kProgram << name << " is a folder, passed over\n";

@@ -9,6 +9,7 @@
 #include "other_names.h"
 #include "recorder_erase.h"
 #include "recorder_items.h"
+#include "recording_format.h"
 
 namespace vp::cli {
 namespace {
@@ -88,13 +89,15 @@ int RunRemove(CliContext& context) {
         const device::FolderTable before = session.table;
         const transfer::EraseReport report =
             transfer::EraseFiles(session, context.prompter, folder, entries, false);
-        const auto label = [&before, folder = folder](int number) { return FileLabel(before, folder, number); };
+        const auto label = [&before, folder = folder](int number) {
+            return FileLabel(before, folder, number);
+        };
         allErased = Report(report, label, context.io.out, err) && allErased;
     }
     if (!selection.folders.empty()) {
         const transfer::EraseReport report =
             transfer::EraseFolders(session, context.prompter, selection.folders, false);
-        const auto label = [](int folder) { return LocalFolderName(folder); };
+        const auto label = [](int folder) { return transfer::FolderName(folder); };
         allErased = Report(report, label, context.io.out, err) && allErased;
     }
     return allErased ? kExitDone : kExitFailed;

@@ -20,7 +20,7 @@ int LastFolder(const device::FolderTable& table) {
 void PrintFolderCounts(std::ostream& out, const device::FolderTable& table) {
     char line[64];
     for (int folder = device::kFolderA; folder <= LastFolder(table); ++folder) {
-        std::snprintf(line, sizeof line, "%-10s %3d\n", LocalFolderName(folder).c_str(),
+        std::snprintf(line, sizeof line, "%-10s %3d\n", transfer::FolderName(folder).c_str(),
                       table.count(folder));
         out << line;
     }
@@ -31,9 +31,7 @@ void PrintRecordings(std::ostream& out, const device::FolderTable& table, int fo
     for (int number = 1; number <= table.count(folder) && number <= device::kMaxFileNumber;
          ++number) {
         const device::FolderEntry& entry = *table.entry(folder, number);
-        const std::string extension = transfer::DeviceModeExtension(entry.mode);
-        std::snprintf(line, sizeof line, "%c%03d", device::FolderLetter(folder), number);
-        const std::string name = std::string(line) + (extension.empty() ? "" : "." + extension);
+        const std::string name = transfer::RecordingLabel(folder, number, entry.mode);
         const int seconds = transfer::RecordingSeconds(entry.length, entry.mode);
         std::snprintf(line, sizeof line, "%-8s %-10s %10d  %02d:%02d%s\n", name.c_str(),
                       transfer::DeviceModeName(entry.mode), entry.length, seconds / 60,

@@ -106,13 +106,8 @@ std::string ResolveRecorderItem(const device::FolderTable& table, RecorderItem& 
     return "";
 }
 
-std::string FolderName(int folder) {
+std::string CommandLineFolderName(int folder) {
     return folder == device::kFolderOther ? "Other" : std::string(1, device::FolderLetter(folder));
-}
-
-std::string LocalFolderName(int folder) {
-    return folder == device::kFolderOther ? "Other"
-                                          : std::string("Folder ") + device::FolderLetter(folder);
 }
 
 }  // namespace vp::cli

@@ -35,8 +35,6 @@ std::optional<int> ParseFolderName(std::string_view text);
 std::string ResolveRecorderItem(const device::FolderTable& table, RecorderItem& item);
 
 // "A", "Other": how folder `folder` is named on the command line.
-std::string FolderName(int folder);
-// "Folder A", "Other": the local folder a folder copy goes into.
-std::string LocalFolderName(int folder);
+std::string CommandLineFolderName(int folder);
 
 }  // namespace vp::cli

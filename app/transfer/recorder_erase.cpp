@@ -1,8 +1,6 @@
 #include "recorder_erase.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 
 #include "dar_commands.h"
 #include "message_text.h"
@@ -16,20 +14,8 @@ using device::kFolderOther;
 
 constexpr const char* kLockedCaption = "Locked File";
 
-char LowerLetter(int folder) {
-    return static_cast<char>(
-        std::tolower(static_cast<unsigned char>(device::FolderLetter(folder))));
-}
-
-// "%c%03d.%s": the folder letter, the number and the extension of the mode.
-std::string RecordingLabel(char letter, int number, int mode) {
-    char label[32];
-    std::snprintf(label, sizeof label, "%c%03d.%s", letter, number, DeviceModeExtension(mode));
-    return label;
-}
-
 std::string FolderLabel(int folder) {
-    return Quoted(std::string("Folder ") + device::FolderLetter(folder));
+    return Quoted(FolderName(folder));
 }
 
 bool Ask(Prompter& prompter, const std::string& text) {
@@ -91,8 +77,7 @@ EraseOutcome EraseEntry(device::RecorderSession& session, Prompter& prompter, in
     // A locked recording is reported at once: asking first whether to erase
     // a file that will not be erased helps nobody.
     if (folder != kFolderOther && entry.locked) {
-        const std::string label =
-            Quoted(RecordingLabel(device::FolderLetter(folder), number, entry.mode));
+        const std::string label = Quoted(RecordingLabel(folder, number, entry.mode));
         const std::string text =
             Spaced(Spaced(Text(TEXT_WARN_THE_FILE), label), Text(TEXT_IS_LOCKED));
         prompter.tell(kLockedCaption, text, PromptIcon::Exclamation);
@@ -100,10 +85,9 @@ EraseOutcome EraseEntry(device::RecorderSession& session, Prompter& prompter, in
     }
     if (askForThisFile) {
         const std::string question =
-            folder == kFolderOther
-                ? Text(TEXT_DELETE_FILE) + entry.name
-                : Spaced(Text(TEXT_DELETE_FILE),
-                         RecordingLabel(LowerLetter(folder), number, entry.mode));
+            folder == kFolderOther ? Text(TEXT_DELETE_FILE) + entry.name
+                                   : Spaced(Text(TEXT_DELETE_FILE),
+                                            LowerCaseRecordingLabel(folder, number, entry.mode));
         if (!Ask(prompter, question + Text(TEXT_QUESTION_MARK))) {
             return EraseOutcome::Declined;
         }

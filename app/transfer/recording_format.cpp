@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "dar_commands.h"
+
 namespace vp::transfer {
 namespace {
 
@@ -143,16 +145,29 @@ std::optional<int> ReadRecordingHeaderMode(const std::filesystem::path& path) {
     return RecordingHeaderMode(header);
 }
 
-std::string LocalRecordingName(int folder, int number, int deviceMode) {
-    char name[32];
-    const char letter = static_cast<char>('@' + folder);
-    if (deviceMode >= 1 && deviceMode <= 3) {
-        std::snprintf(name, sizeof name, "%c%03d.%s", letter, number,
-                      DeviceModeExtension(deviceMode));
-    } else {
-        std::snprintf(name, sizeof name, "%c%03d.dat", letter, number);
+std::string FolderName(int folder) {
+    if (folder == device::kFolderOther) {
+        return "Other";
     }
-    return name;
+    return std::string("Folder ") + device::FolderLetter(folder);
+}
+
+std::string RecordingLabel(int folder, int number, int deviceMode) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%c%03d", device::FolderLetter(folder), number);
+    const std::string extension = DeviceModeExtension(deviceMode);
+    return extension.empty() ? label : label + ("." + extension);
+}
+
+std::string LowerCaseRecordingLabel(int folder, int number, int deviceMode) {
+    std::string label = RecordingLabel(folder, number, deviceMode);
+    label[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(label[0])));
+    return label;
+}
+
+std::string LocalRecordingName(int folder, int number, int deviceMode) {
+    const bool hasExtension = *DeviceModeExtension(deviceMode) != '\0';
+    return RecordingLabel(folder, number, deviceMode) + (hasExtension ? "" : ".dat");
 }
 
 int RecordingSeconds(std::int64_t storedLength, int deviceMode) {
@@ -203,12 +218,8 @@ std::filesystem::path TemporaryPlaybackPath() {
 }
 
 std::string RecorderPlaybackTitle(int folder, int number, int deviceMode) {
-    char title[64];
-    const char letter = static_cast<char>('@' + folder);
-    std::snprintf(title, sizeof title, "[RUD]/Folder %c/%c%03d.%s", letter,
-                  static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), number,
-                  DeviceModeExtension(deviceMode));
-    return title;
+    return "[RUD]/" + FolderName(folder) + "/" +
+           LowerCaseRecordingLabel(folder, number, deviceMode);
 }
 
 }  // namespace vp::transfer

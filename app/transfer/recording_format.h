@@ -56,6 +56,18 @@ std::optional<int> RecordingHeaderMode(std::span<const std::uint8_t> header);
 // The same, reading the first 8 bytes of `path`.
 std::optional<int> ReadRecordingHeaderMode(const std::filesystem::path& path);
 
+// "Folder A".."Folder D" for folders 1-4, "Other" for 5: the folder's name in
+// the recorder pane, and the local folder a folder copy fills.
+std::string FolderName(int folder);
+
+// "A001.SP": the folder letter, the number and the device mode's extension;
+// "A001" for the modes without one.
+std::string RecordingLabel(int folder, int number, int deviceMode);
+
+// "a001.SP": the same with the folder letter in lower case, as the erase
+// question and the player's title write it.
+std::string LowerCaseRecordingLabel(int folder, int number, int deviceMode);
+
 // "A001.LP" for device modes 1-3, "D004.dat" for the rest.
 std::string LocalRecordingName(int folder, int number, int deviceMode);
 

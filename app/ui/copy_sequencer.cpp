@@ -5,6 +5,7 @@
 #include "command_ids.h"
 #include "device/dar_commands.h"
 #include "transfer/message_text.h"
+#include "transfer/recording_format.h"
 
 namespace vp::ui {
 namespace {
@@ -19,13 +20,6 @@ bool MakeLocalFolder(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::string LocalFolderNameFor(int folder) {
-    if (folder == device::kFolderOther) {
-        return "Other";
-    }
-    return std::string("Folder ") + device::FolderLetter(folder);
-}
 
 // What the download shows goes to the progress window of the sequence; a
 // chunk's position travels as WM_COPY_PROGRESS.
@@ -171,7 +165,7 @@ void CopySequencer::nextFolder() {
         return;
     }
     folder_ = job_.folders[nextFolderIndex_++];
-    const std::string name = LocalFolderNameFor(folder_);
+    const std::string name = transfer::FolderName(folder_);
     destination_ = job_.destination / name;
     if (!MakeLocalFolder(destination_)) {
         // Whatever keeps this folder from being made (no right to write, a

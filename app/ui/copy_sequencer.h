@@ -58,10 +58,6 @@ struct CopyResult {
     std::vector<int> wholeFolders;    // folder mode: folders whose every entry arrived complete
 };
 
-// "Folder A".."Folder D" for folders 1-4, "Other" for 5: the local folder a
-// folder copy fills.
-std::string LocalFolderNameFor(int folder);
-
 class CopySequencer {
   public:
     class Listener {

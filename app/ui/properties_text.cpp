@@ -63,7 +63,7 @@ std::optional<std::string> RecorderPropertiesText(const device::FolderTable& tab
     std::snprintf(name, sizeof name, "%c%03d",
                   static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), number);
     const int seconds = transfer::RecordingSeconds(entry->length, entry->mode);
-    return Joined({Line(TEXT_NAME, name), Line(TEXT_LOCATION, std::string("Folder ") + letter),
+    return Joined({Line(TEXT_NAME, name), Line(TEXT_LOCATION, transfer::FolderName(folder)),
                    Line(TEXT_TYPE, transfer::DeviceModeName(entry->mode)),
                    Line(TEXT_VOICE_LENGTH, transfer::MinutesSecondsText(seconds))});
 }

@@ -1,32 +1,11 @@
 #include "recorder_pane.h"
 
-#include <cstdio>
-
 #include "command_ids.h"
 #include "device/dar_commands.h"
 #include "platform/texts.h"
 #include "transfer/recording_format.h"
 
 namespace vp::ui {
-
-std::string FolderRowLabel(int folder) {
-    if (folder == kOtherFolder) {
-        return "Other";
-    }
-    return std::string("Folder ") + device::FolderLetter(folder);
-}
-
-std::string RecordingRowLabel(int folder, int number, int deviceMode) {
-    char label[16];
-    const char* extension = transfer::DeviceModeExtension(deviceMode);
-    if (*extension != '\0') {
-        std::snprintf(label, sizeof label, "%c%03d.%s", device::FolderLetter(folder), number,
-                      extension);
-    } else {
-        std::snprintf(label, sizeof label, "%c%03d", device::FolderLetter(folder), number);
-    }
-    return label;
-}
 
 std::string RecorderPaneTitle(int folder) {
     if (folder == kFolderList) {
@@ -82,7 +61,7 @@ void RecorderPane::showFolderList() {
     }
     const int lastFolder = hasOther_ ? kOtherFolder : device::kFolderD;
     for (int folder = device::kFolderA; folder <= lastFolder; ++folder) {
-        model_.add({FolderRowLabel(folder), IMG_FOLDER});
+        model_.add({transfer::FolderName(folder), IMG_FOLDER});
     }
 }
 
@@ -138,7 +117,7 @@ void RecorderPane::fillVoiceFolder() {
         if (entry == nullptr) {
             continue;
         }
-        model_.add({RecordingRowLabel(currentFolder_, number, entry->mode),
+        model_.add({transfer::RecordingLabel(currentFolder_, number, entry->mode),
                     entry->locked ? IMG_LOCKED : IMG_VOICE});
     }
 }

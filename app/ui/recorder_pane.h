@@ -102,10 +102,6 @@ class RecorderPane {
     bool hasOther_ = false;
 };
 
-// "Folder A".."Folder D", "Other".
-std::string FolderRowLabel(int folder);
-// "A007.SP" for device modes 1-3, "A007" for any other mode.
-std::string RecordingRowLabel(int folder, int number, int deviceMode);
 // "Voice Parlex!", "Voice Parlex! - [FOLDER A]", "Voice Parlex! - [OTHER]".
 std::string RecorderPaneTitle(int folder);
 // The label of an "Other" item whose information block could not be read.

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "demo_content.h"
+#include "device/file_info_block.h"
 #include "recorder_emulator.h"
+#include "recording_format.h"
 #include "spoken_demo_content.h"
 
 namespace {
@@ -25,32 +27,6 @@ constexpr const char* kUsage =
 int Usage() {
     std::cerr << kUsage;
     return 2;
-}
-
-const char* ModeName(int mode) {
-    switch (mode) {
-        case 1: return "Speech LP";
-        case 2: return "Speech SP";
-        case 3: return "Speech HQ";
-        case 4: return "Music LP";
-        case 5: return "Music SP";
-        default: return "Unknown";
-    }
-}
-
-std::string RecordingName(int folder, int number, int mode) {
-    char name[16];
-    const char* extension = mode == 1 ? ".LP" : mode == 2 ? ".SP" : mode == 3 ? ".HQ" : "";
-    std::snprintf(name, sizeof name, "%c%03d%s", 'A' + folder - 1, number, extension);
-    return name;
-}
-
-std::string OtherName(const vp::sim::StoredFile& file) {
-    std::string name;
-    for (std::size_t i = 34; i < 300 && i < file.stream.size() && file.stream[i] != 0; ++i) {
-        name += static_cast<char>(file.stream[i]);
-    }
-    return name;
 }
 
 int Init(const std::vector<std::string>& args) {
@@ -143,22 +119,20 @@ int Show(const std::vector<std::string>& args) {
     const int folders = state.otherPresent ? vp::sim::kFolderCount : vp::sim::kFolderCount - 1;
     for (int f = 1; f <= folders; ++f) {
         const auto& files = state.folder(f);
-        if (f == vp::sim::kOtherFolder) {
-            std::printf("Other (%zu)\n", files.size());
-        } else {
-            std::printf("Folder %c (%zu)\n", 'A' + f - 1, files.size());
-        }
+        std::printf("%s (%zu)\n", vp::transfer::FolderName(f).c_str(), files.size());
         int number = 0;
         for (const auto& file : files) {
             ++number;
             if (f == vp::sim::kOtherFolder) {
-                std::printf("  %-24s %9zu bytes\n", OtherName(file).c_str(), file.stream.size() - 512);
+                std::printf("  %-24s %9zu bytes\n", vp::device::ParseOtherInfoBlock(file.stream).name.c_str(),
+                            file.stream.size() - 512);
                 continue;
             }
-            const int rate = 600 << (file.mode >= 1 && file.mode <= 6 ? file.mode - 1 : 5);
-            const std::size_t seconds = file.stream.size() / static_cast<std::size_t>(rate);
-            std::printf("  %-8s %-10s %9zu bytes  %02zu:%02zu%s\n", RecordingName(f, number, file.mode).c_str(),
-                        ModeName(file.mode), file.stream.size(), seconds / 60, seconds % 60,
+            const int seconds =
+                vp::transfer::RecordingSeconds(static_cast<std::int64_t>(file.stream.size()), file.mode);
+            std::printf("  %-8s %-10s %9zu bytes  %02d:%02d%s\n",
+                        vp::transfer::RecordingLabel(f, number, file.mode).c_str(),
+                        vp::transfer::DeviceModeName(file.mode), file.stream.size(), seconds / 60, seconds % 60,
                         file.locked ? "  locked" : "");
         }
     }

@@ -16,8 +16,8 @@ TEST(RecordingFormat, NamesAndHeadersOfSavedRecordings) {
         std::optional<int> fileMode;
     };
     const Case cases[] = {
-        {3, 7, 3, "C007.HQ", 5},            // Speech HQ is file mode 5
-        {1, 2, 4, "A002.dat", 4},           // Music LP keeps its header
+        {3, 7, 3, "C007.HQ", 5},               // Speech HQ is file mode 5
+        {1, 2, 4, "A002.dat", 4},              // Music LP keeps its header
         {2, 12, 5, "B012.dat", std::nullopt},  // Music SP is saved raw
         {1, 1, 1, "A001.LP", 1},
         {4, 100, 2, "D100.SP", 2},
@@ -27,6 +27,17 @@ TEST(RecordingFormat, NamesAndHeadersOfSavedRecordings) {
         EXPECT_EQ(LocalRecordingName(c.folder, c.number, c.deviceMode), c.name);
         EXPECT_EQ(FileModeForDeviceMode(c.deviceMode), c.fileMode) << c.name;
     }
+}
+
+TEST(RecordingFormat, FolderNamesAndRecordingLabels) {
+    EXPECT_EQ(FolderName(1), "Folder A");
+    EXPECT_EQ(FolderName(4), "Folder D");
+    EXPECT_EQ(FolderName(5), "Other");
+    EXPECT_EQ(RecordingLabel(1, 7, 2), "A007.SP");
+    EXPECT_EQ(RecordingLabel(4, 100, 3), "D100.HQ");
+    EXPECT_EQ(RecordingLabel(2, 3, 4), "B003");  // music and unknown modes have no extension
+    EXPECT_EQ(RecordingLabel(3, 1, 0), "C001");
+    EXPECT_EQ(LowerCaseRecordingLabel(3, 12, 1), "c012.LP");
 }
 
 TEST(RecordingFormat, HeaderValidity) {
