@@ -12,7 +12,7 @@ namespace vp::cli {
 int RunDecode(const CliIo& io, const CommandLine& line, Prompter& prompter) {
     const std::filesystem::path input = line.args[0];
     const std::filesystem::path output = *line.output;
-    WavWriter wav;
+    transfer::WavWriter wav;
     bool opened = false;
     const DecodeResult result = DecodeRecording(
         input, [&](std::span<const std::int16_t> samples) { return opened && wav.write(samples); },

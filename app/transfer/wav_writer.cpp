@@ -1,9 +1,6 @@
 #include "wav_writer.h"
 
-#include <array>
-#include <vector>
-
-namespace vp::cli {
+namespace vp::transfer {
 namespace {
 
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36;  // the RIFF size field is 32 bits
@@ -21,9 +18,9 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
 
 }  // namespace
 
-std::array<std::uint8_t, 44> WavHeader(int sampleRate, std::uint32_t dataBytes) {
-    std::array<std::uint8_t, 44> h{'R', 'I', 'F', 'F', 0,   0,   0,   0,
-                                   'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+std::array<std::uint8_t, kWavHeaderSize> WavHeader(int sampleRate, std::uint32_t dataBytes) {
+    std::array<std::uint8_t, kWavHeaderSize> h{'R', 'I', 'F', 'F', 0,   0,   0,   0,
+                                               'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     Put32(&h[4], 36 + dataBytes);
     Put32(&h[16], 16);  // format chunk size
@@ -41,6 +38,14 @@ std::array<std::uint8_t, 44> WavHeader(int sampleRate, std::uint32_t dataBytes) 
     return h;
 }
 
+std::vector<std::uint8_t> WavSampleBytes(std::span<const std::int16_t> samples) {
+    std::vector<std::uint8_t> bytes(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        Put16(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]));
+    }
+    return bytes;
+}
+
 bool WavWriter::open(const std::filesystem::path& path, int sampleRate) {
     dataBytes_ = 0;
     std::filesystem::path folder = path.parent_path();
@@ -51,10 +56,7 @@ bool WavWriter::open(const std::filesystem::path& path, int sampleRate) {
 }
 
 bool WavWriter::write(std::span<const std::int16_t> samples) {
-    std::vector<std::uint8_t> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        Put16(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]));
-    }
+    const std::vector<std::uint8_t> bytes = WavSampleBytes(samples);
     dataBytes_ += bytes.size();
     return dataBytes_ <= kMaxDataBytes && file_.write(bytes);
 }
@@ -65,4 +67,4 @@ bool WavWriter::finish() {
            file_.writeAt(40, std::span(sizes).subspan(40, 4)) && file_.commit();
 }
 
-}  // namespace vp::cli
+}  // namespace vp::transfer
