@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include "recording_format.h"
 #include "resampler.h"
+#include "staged_file.h"
 #include "wav_reader.h"
 
 namespace vp::transfer {
@@ -213,26 +213,10 @@ ImportError ImportWavFile(const std::filesystem::path& wav, int fileMode,
     if (error != ImportError::kNone) {
         return error;
     }
-    // Written beside the target and renamed over it, so that a failed write
+    // Staged beside the target and renamed over it, so that a failed write
     // neither leaves half a recording nor destroys a file of that name.
-    std::filesystem::path partial = output;
-    partial += ".part";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(recording.data()),
-                   static_cast<std::streamsize>(recording.size()));
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            return ImportError::kCannotWrite;
-        }
-    }
-    std::error_code rename_error;
-    std::filesystem::rename(partial, output, rename_error);
-    if (rename_error) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
+    StagedFile file;
+    if (!file.create(output) || !file.write(recording) || !file.commit()) {
         return ImportError::kCannotWrite;
     }
     return ImportError::kNone;

@@ -50,6 +50,11 @@ bool StagedFile::create(const std::filesystem::path& folder, const std::string& 
     return true;
 }
 
+bool StagedFile::create(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.parent_path();
+    return create(folder.empty() ? "." : folder, path.filename().string());
+}
+
 bool StagedFile::write(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) {
         return false;

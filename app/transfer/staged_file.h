@@ -28,6 +28,9 @@ class StagedFile {
     // Opens a new staging file in `folder` for the file `name` (one path
     // component; anything else is refused). False when it cannot be created.
     bool create(const std::filesystem::path& folder, const std::string& name);
+    // The same for the file at `path`, staged in its folder (the current
+    // folder for a bare name).
+    bool create(const std::filesystem::path& path);
 
     bool isOpen() const { return fd_ >= 0; }
     const std::filesystem::path& finalPath() const { return finalPath_; }

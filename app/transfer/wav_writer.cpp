@@ -48,11 +48,7 @@ std::vector<std::uint8_t> WavSampleBytes(std::span<const std::int16_t> samples) 
 
 bool WavWriter::open(const std::filesystem::path& path, int sampleRate) {
     dataBytes_ = 0;
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    return file_.create(folder, path.filename().string()) && file_.write(WavHeader(sampleRate, 0));
+    return file_.create(path) && file_.write(WavHeader(sampleRate, 0));
 }
 
 bool WavWriter::write(std::span<const std::int16_t> samples) {

@@ -72,7 +72,7 @@ std::vector<uint8_t> WavBytes(const WavLayout& layout) {
     }
     PutTag(out, "data");
     Put32(out, layout.data_size_field != 0 ? layout.data_size_field
-                                         : static_cast<uint32_t>(layout.data.size()));
+                                           : static_cast<uint32_t>(layout.data.size()));
     out.insert(out.end(), layout.data.begin(), layout.data.end());
     return out;
 }
@@ -302,6 +302,18 @@ TEST_F(AudioImport, FailuresLeaveNoFileAndKeepAnExistingOne) {
     fs::create_directory(folder_ / "folder.SP");
     EXPECT_EQ(ImportWavFile(wav, kFileSpeechSp, folder_ / "folder.SP"), ImportError::kCannotWrite);
     EXPECT_FALSE(fs::exists(folder_ / "folder.SP.part"));
+}
+
+// The recording is staged under a fresh name of its own: a link planted beside
+// the target (where a fixed staging name such as "A001.SP.part" would go) is
+// never written through.
+TEST_F(AudioImport, ALinkBesideTheTargetIsNotWrittenThrough) {
+    const fs::path wav = ToneWav("tone.wav", 8000, 300.0, 0.2);
+    const fs::path victim = Write("victim.txt", {'m', 'i', 'n', 'e'});
+    fs::create_symlink(victim, folder_ / "A001.SP.part");
+    ASSERT_EQ(ImportWavFile(wav, kFileSpeechSp, folder_ / "A001.SP"), ImportError::kNone);
+    EXPECT_EQ(ReadRecordingHeaderMode(folder_ / "A001.SP"), kFileSpeechSp);
+    EXPECT_EQ(fs::file_size(victim), 4u);
 }
 
 TEST_F(AudioImport, RefusesAudioLongerThanOneRecordingBeforeCodingIt) {
