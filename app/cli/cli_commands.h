@@ -1,5 +1,5 @@
-// The commands of voiceparlex-cli, each on a connected recorder (decode
-// needs none). Each returns the exit status.
+// The commands of voiceparlex-cli, each on a connected recorder (decode,
+// encode and play need none). Each returns the exit status.
 #pragma once
 
 #include "cli_app.h"

@@ -29,9 +29,6 @@ int RunDecode(const CliIo& io, const CommandLine& line, Prompter& prompter) {
         case DecodeStatus::InvalidFormat:
             prompter.tell("", Text(TEXT_INVALID_FILE_FORMAT));
             return kExitFailed;
-        case DecodeStatus::DecoderMissing:
-            io.err << "voiceparlex-cli: this build has no decoder for " << mode << " recordings\n";
-            return kExitFailed;
         case DecodeStatus::DecoderFailed:
             io.err << "voiceparlex-cli: the " << mode << " decoder could not be started\n";
             return kExitFailed;

@@ -8,15 +8,8 @@
 #include "qma.h"
 #include "qmb.h"
 #include "recording_format.h"
-
-// The speech decoder libraries join the build when codecs/speech is there.
-#ifndef VP_HAVE_SPEECH_DECODERS
-#define VP_HAVE_SPEECH_DECODERS 0
-#endif
-#if VP_HAVE_SPEECH_DECODERS
 #include "speech/qsb.h"
 #include "speech/voka_dec.h"
-#endif
 
 namespace vp::cli {
 namespace {
@@ -37,7 +30,6 @@ class BlockDecoder {
                                std::span<std::int16_t> pcm) = 0;
 };
 
-#if VP_HAVE_SPEECH_DECODERS
 class NarrowBandSpeech : public BlockDecoder {
   public:
     NarrowBandSpeech() { QSB_DECINIT(2); }
@@ -64,7 +56,6 @@ class WideBandSpeech : public BlockDecoder {
     short frameBits_ = 0;
     void* handle_;
 };
-#endif
 
 // qma and qmb take the block as a count of 16-bit words and have no exit entry point.
 class Music : public BlockDecoder {
@@ -86,14 +77,12 @@ class Music : public BlockDecoder {
 
 std::unique_ptr<BlockDecoder> MakeDecoder(int fileMode) {
     switch (fileMode) {
-#if VP_HAVE_SPEECH_DECODERS
         case transfer::kFileSpeechLp:
             return std::make_unique<NarrowBandSpeech>();
         case transfer::kFileSpeechSp:
             return std::make_unique<WideBandSpeech>(2);
         case transfer::kFileSpeechHq:
             return std::make_unique<WideBandSpeech>(6);
-#endif
         case transfer::kFileMusicLp:
             return std::make_unique<Music>(QMB_DECINIT, QMB_DECODER);
         case transfer::kFileMusicSp:
@@ -122,12 +111,6 @@ std::optional<DecodeFormat> DecodeFormatForMode(int fileMode) {
     }
 }
 
-bool DecoderAvailable(int fileMode) {
-    const bool speech = fileMode == transfer::kFileSpeechLp ||
-                        fileMode == transfer::kFileSpeechSp || fileMode == transfer::kFileSpeechHq;
-    return DecodeFormatForMode(fileMode).has_value() && (!speech || VP_HAVE_SPEECH_DECODERS);
-}
-
 DecodeResult DecodeRecording(const std::filesystem::path& path, const PcmSink& sink,
                              const std::function<void(const DecodeFormat&)>& onFormat) {
     DecodeResult result;
@@ -147,10 +130,6 @@ DecodeResult DecodeRecording(const std::filesystem::path& path, const PcmSink& s
     const DecodeFormat format = *DecodeFormatForMode(*mode);
     result.fileMode = format.fileMode;
     result.sampleRate = format.sampleRate;
-    if (!DecoderAvailable(*mode)) {
-        result.status = DecodeStatus::DecoderMissing;
-        return result;
-    }
     const std::unique_ptr<BlockDecoder> decoder = MakeDecoder(*mode);
     if (!decoder || !decoder->ready()) {
         result.status = DecodeStatus::DecoderFailed;

@@ -25,16 +25,12 @@ struct DecodeFormat {
 // frames, 4,000 bytes a second) at 16,000.
 std::optional<DecodeFormat> DecodeFormatForMode(int fileMode);
 
-// Whether this build has the decoder of `fileMode`.
-bool DecoderAvailable(int fileMode);
-
 enum class DecodeStatus {
     Ok,
-    CannotOpen,      // the file cannot be read
-    InvalidFormat,   // no valid recording header
-    DecoderMissing,  // the decoder library of this mode is not part of the build
-    DecoderFailed,   // the decoder could not be initialised
-    SinkFailed,      // the sink refused samples
+    CannotOpen,     // the file cannot be read
+    InvalidFormat,  // no valid recording header
+    DecoderFailed,  // the decoder could not be initialised
+    SinkFailed,     // the sink refused samples
 };
 
 struct DecodeResult {

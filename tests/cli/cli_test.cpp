@@ -14,12 +14,8 @@
 #include "recorder_emulator.h"
 #include "recording_decoder.h"
 #include "recording_format.h"
-#include "transfer_rig.h"
-
-#if __has_include("speech/voka_dec.h")
 #include "speech/voka_dec.h"
-#define VP_TEST_SPEECH 1
-#endif
+#include "transfer_rig.h"
 
 namespace vp::cli {
 namespace {
@@ -330,12 +326,6 @@ TEST_F(CliTest, DecodeWritesAWavFileAtTheModesRate) {
         const fs::path out = local / ("rec" + std::to_string(c.fileMode) + ".wav");
         WriteAll(in, Concat({header.begin(), header.end()}, Pattern(c.streamBytes, 3)));
         const CliRun run = runRaw({"decode", in.string(), "-o", out.string()});
-        if (!DecoderAvailable(c.fileMode)) {
-            EXPECT_EQ(run.status, 1);
-            EXPECT_NE(run.err.find("this build has no decoder for"), std::string::npos);
-            EXPECT_FALSE(fs::exists(out));
-            continue;
-        }
         ASSERT_EQ(run.status, 0) << c.fileMode << run.err;
         const auto wav = ReadAll(out);
         ASSERT_EQ(wav.size(), 44 + 2 * c.samples) << c.fileMode;
@@ -373,7 +363,6 @@ TEST_F(CliTest, DecodedSamplesAreTheLibrarysOwn) {
              return pcm;
          }},
     };
-#ifdef VP_TEST_SPEECH
     cases.push_back({transfer::kFileSpeechSp, Pattern(360 * 4 + 100, 6),
                      [](const std::vector<std::uint8_t>& stream) {
                          std::vector<std::int16_t> pcm(30000);  // 64 frames of 320 samples
@@ -385,7 +374,6 @@ TEST_F(CliTest, DecodedSamplesAreTheLibrarysOwn) {
                          pcm.resize(static_cast<std::size_t>(count));
                          return pcm;
                      }});
-#endif
     for (const Case& c : cases) {
         const auto header = transfer::MakeRecordingHeader(c.fileMode);
         const fs::path in = local / "rec";
