@@ -2,6 +2,7 @@
 // over the main window, and returns when the player has closed.
 #pragma once
 
+#include "platform/prompter.h"
 #include "recording_player.h"
 
 class QWidget;

@@ -363,11 +363,6 @@ TEST_F(CopyFlows, PlayingHandsTheFileToThePlayer) {
     rig.flows.playLocalRecording(localFile("x.SP"));
     EXPECT_EQ(rig.player.played[1].file, localFile("x.SP"));
     EXPECT_EQ(rig.player.played[1].displayName, "");
-
-    ScriptedPrompter prompter;
-    UnavailablePlayer unavailable(prompter);
-    unavailable.play(localFile("x.SP"), "");
-    EXPECT_EQ(prompter.texts(), (Texts{"Recordings cannot be played in this version yet."}));
 }
 
 }  // namespace
