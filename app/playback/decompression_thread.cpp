@@ -1,5 +1,7 @@
 #include "playback/decompression_thread.h"
 
+#include "playback/playback_modes.h"
+
 namespace vp::playback {
 
 CDecompressionThread::CDecompressionThread(DecodeRequest& request, PcmBlock& pcm,
@@ -15,23 +17,22 @@ void CDecompressionThread::initDecoder() {
     exitFlag_ = 0;
     byteCount_ = 0;
     sampleCount_ = 128;
-    switch (request_.mode) {
-        case 1:
-            decoders_.qsbInit(2);
+    const PlaybackMode* row = FindPlaybackMode(request_.mode);
+    decoder_ = row != nullptr ? row->decoder : DecoderKind::None;
+    switch (decoder_) {
+        case DecoderKind::SpeechNarrow:
+            decoders_.qsbInit(row->stages);
             break;
-        case 2:
-            instance_ = decoders_.sspInit(2, &frameBits_);
+        case DecoderKind::SpeechWide:
+            instance_ = decoders_.sspInit(row->stages, &frameBits_);
             break;
-        case 5:
-            instance_ = decoders_.sspInit(6, &frameBits_);
+        case DecoderKind::MusicLp:
+            decoders_.qmbInit(row->initLength);
             break;
-        case 3:
-            decoders_.qmbInit(256);
+        case DecoderKind::MusicSp:
+            decoders_.qmaInit(row->initLength);
             break;
-        case 4:
-            decoders_.qmaInit(256);
-            break;
-        default:
+        case DecoderKind::None:
             break;
     }
 }
@@ -65,21 +66,20 @@ void CDecompressionThread::decodeBlock() {
     const unsigned char* data = request_.data;
     short* samples = pcm_.samples.data();
     short count = 0;
-    switch (request_.mode) {
-        case 1:
+    switch (decoder_) {
+        case DecoderKind::SpeechNarrow:
             decoders_.qsbDecode(data, byteCount_, samples, &count);
             break;
-        case 2:
-        case 5:
+        case DecoderKind::SpeechWide:
             decoders_.sspDecode(data, byteCount_, samples, &count, instance_);
             break;
-        case 3:
+        case DecoderKind::MusicLp:
             decoders_.qmbDecode(data, static_cast<short>(byteCount_ / 2), samples, &count);
             break;
-        case 4:
+        case DecoderKind::MusicSp:
             decoders_.qmaDecode(data, static_cast<short>(byteCount_ / 2), samples, &count);
             break;
-        default:
+        case DecoderKind::None:
             break;
     }
     // A count outside the block (no decoder of ours gives one) plays nothing.
@@ -91,16 +91,17 @@ void CDecompressionThread::decodeBlock() {
 }
 
 void CDecompressionThread::exitDecoder() {
-    switch (request_.mode) {
-        case 1:
+    switch (decoder_) {
+        case DecoderKind::SpeechNarrow:
             decoders_.qsbExit();
             break;
-        case 2:
-        case 5:
+        case DecoderKind::SpeechWide:
             decoders_.sspExit(instance_);
             instance_ = nullptr;
             break;
-        default:
+        case DecoderKind::MusicLp:
+        case DecoderKind::MusicSp:
+        case DecoderKind::None:
             break;  // the music decoders have no exit call
     }
 }

@@ -12,6 +12,7 @@
 
 #include "playback/decode_request.h"
 #include "playback/decoder_entry_points.h"
+#include "playback/playback_modes.h"
 #include "playback/worker_handoff.h"
 
 namespace vp::playback {
@@ -45,10 +46,11 @@ class CDecompressionThread {
     std::thread thread_;
 
     int exitFlag_ = 0;
-    std::int16_t sampleCount_ = 128;  // the last decode call's count
-    std::uint16_t byteCount_ = 0;     // the last block's byte count
-    std::int16_t frameBits_ = 0;      // reported by the wide-band init
-    void* instance_ = nullptr;        // the voka_dec instance
+    std::int16_t sampleCount_ = 128;           // the last decode call's count
+    std::uint16_t byteCount_ = 0;              // the last block's byte count
+    std::int16_t frameBits_ = 0;               // reported by the wide-band init
+    void* instance_ = nullptr;                 // the voka_dec instance
+    DecoderKind decoder_ = DecoderKind::None;  // the request's mode's decoder, set by initDecoder
 };
 
 }  // namespace vp::playback

@@ -8,11 +8,11 @@ namespace {
 
 // Every speech block is 15 frames, 300 ms of sound.
 constexpr std::array<PlaybackMode, 5> kModes{{
-    {1, "Speech LP", DecoderKind::SpeechNarrow, 2, 0, 180, 8'000, 600, 12},
-    {2, "Speech SP", DecoderKind::SpeechWide, 2, 0, 360, 16'000, 1'200, 24},
-    {3, "Music LP", DecoderKind::MusicLp, 0, 256, 0, 0, 1'750, 28},
-    {4, "Music SP", DecoderKind::MusicSp, 0, 256, 0, 0, 4'000, 32},
-    {5, "Speech HQ", DecoderKind::SpeechWide, 6, 0, 720, 16'000, 2'400, 48},
+    {1, DecoderKind::SpeechNarrow, 2, 0, 180, 8'000, 600, 12},   // Speech LP
+    {2, DecoderKind::SpeechWide, 2, 0, 360, 16'000, 1'200, 24},  // Speech SP
+    {3, DecoderKind::MusicLp, 0, 256, 0, 0, 1'750, 28},          // Music LP
+    {4, DecoderKind::MusicSp, 0, 256, 0, 0, 4'000, 32},          // Music SP
+    {5, DecoderKind::SpeechWide, 6, 0, 720, 16'000, 2'400, 48},  // Speech HQ
 }};
 
 }  // namespace

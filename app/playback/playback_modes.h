@@ -13,9 +13,10 @@ inline constexpr std::int64_t kDataStart = 8;
 
 enum class DecoderKind { None, SpeechNarrow, SpeechWide, MusicLp, MusicSp };
 
+// (The mode's name and rate for everything else are transfer::FileModeName and
+// FileModeBytesPerSecond.)
 struct PlaybackMode {
-    int mode = 0;           // file mode code 1..5
-    const char* name = "";  // "Speech LP", ...
+    int mode = 0;  // file mode code 1..5
     DecoderKind decoder = DecoderKind::None;
     short stages = 0;        // pulse stages given to the speech decoder's init
     int initLength = 0;      // the length given to the music decoder's init
