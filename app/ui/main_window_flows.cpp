@@ -7,9 +7,9 @@
 #include "device/dar_commands.h"
 #include "erase_flows.h"
 #include "main_window.h"
+#include "platform/system_language.h"
 #include "platform/texts.h"
 #include "properties_text.h"
-#include "platform/system_language.h"
 #include "transfer/audio_upload.h"
 #include "transfer/download.h"
 #include "transfer/format.h"
@@ -135,6 +135,15 @@ void MainWindowFlows::pasteIntoLocal() {
     save(/*move=*/state.cutPending);
 }
 
+void MainWindowFlows::runWithProgressWindow(
+    const std::function<void(CopyProgressWindow&)>& transfer) {
+    transferring_ = true;
+    const std::unique_ptr<CopyProgressWindow> window =
+        services_.progressWindows.create([this] { sequencer_.handleMessage(WM_COPY_CANCELLED); });
+    transfer(*window);
+    transferring_ = false;
+}
+
 bool MainWindowFlows::beginTransferFrom(PaneSide from) {
     if (busy()) {
         return false;
@@ -252,14 +261,10 @@ void MainWindowFlows::upload(bool move) {
     RecorderPane& recorder = window_.recorderPane();
     const int folder = recorder.currentFolder();
     std::vector<transfer::UploadItemOutcome> outcomes;
-    {
-        transferring_ = true;
-        std::unique_ptr<CopyProgressWindow> window = services_.progressWindows.create(
-            [this] { sequencer_.handleMessage(WM_COPY_CANCELLED); });
-        outcomes = transfer::UploadSelection(window_.session(), services_.prompter, *window, folder,
-                                             items);
-        transferring_ = false;
-    }
+    runWithProgressWindow([&](CopyProgressWindow& window) {
+        outcomes =
+            transfer::UploadSelection(window_.session(), services_.prompter, window, folder, items);
+    });
     recorder.openFolderLater(folder);
     if (move) {
         // Only what arrived on the recorder leaves the computer.
@@ -394,14 +399,10 @@ void MainWindowFlows::importAudio() {
     if (!choice || !beginTransferFrom(PaneSide::Local)) {
         return;
     }
-    {
-        transferring_ = true;
-        std::unique_ptr<CopyProgressWindow> window = services_.progressWindows.create(
-            [this] { sequencer_.handleMessage(WM_COPY_CANCELLED); });
-        transfer::ImportAudioToRecorder(session, services_.prompter, *window, choice->wav,
+    runWithProgressWindow([&](CopyProgressWindow& window) {
+        transfer::ImportAudioToRecorder(session, services_.prompter, window, choice->wav,
                                         choice->fileMode, folder);
-        transferring_ = false;
-    }
+    });
     recorder.openFolderLater(folder);
     window_.updateMenuState();
     services_.surface.changed();
@@ -460,14 +461,10 @@ void MainWindowFlows::playRecorderRecording(int folder, int number) {
         return;
     }
     std::optional<transfer::RecorderPlayback> playback;
-    {
-        transferring_ = true;
-        std::unique_ptr<CopyProgressWindow> window = services_.progressWindows.create(
-            [this] { sequencer_.handleMessage(WM_COPY_CANCELLED); });
-        playback = transfer::PrepareRecorderPlayback(window_.session(), services_.prompter, *window,
+    runWithProgressWindow([&](CopyProgressWindow& window) {
+        playback = transfer::PrepareRecorderPlayback(window_.session(), services_.prompter, window,
                                                      folder, number);
-        transferring_ = false;
-    }
+    });
     if (playback) {
         services_.player.play(playback->path, playback->title);
     }

@@ -54,7 +54,7 @@ class MainWindowFlows : public FileManagerFlows, private CopySequencer::Listener
     void playRecorderRecording(int folder, int number) override;
     void playLocalRecording(const std::filesystem::path& file) override;
 
-    // A copy, upload or playback copy is under way.
+    // A copy, upload, audio import or playback copy is under way.
     bool busy() const { return sequencer_.running() || transferring_; }
     CopySequencer& sequencer() { return sequencer_; }
 
@@ -71,6 +71,9 @@ class MainWindowFlows : public FileManagerFlows, private CopySequencer::Listener
     void eraseMovedEntries(const CopyResult& result);
     void recorderProperties();
     void localProperties();
+    // Runs `transfer` with a "Copying File..." window whose Cancel it sees,
+    // as the one transfer under way (busy() holds meanwhile).
+    void runWithProgressWindow(const std::function<void(CopyProgressWindow&)>& transfer);
     // The stored length of the entry row `row` of the recorder pane shows (-1: a folder row).
     std::int64_t recorderRowLength(int row) const;
 
@@ -81,7 +84,7 @@ class MainWindowFlows : public FileManagerFlows, private CopySequencer::Listener
     MainWindow& window_;
     FlowServices services_;
     CopySequencer sequencer_;
-    bool transferring_ = false;  // an upload or a playback copy runs
+    bool transferring_ = false;  // an upload, an audio import or a playback copy runs
 };
 
 // Why "Import Audio..." needs a voice folder open, in the system language.
