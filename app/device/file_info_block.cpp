@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "big_endian.h"
 #include "dar_commands.h"
 
 namespace vp::device {
@@ -29,10 +30,7 @@ std::array<std::uint8_t, kFileInfoBlockSize> BuildFileInfoBlock(std::uint32_t st
     std::array<std::uint8_t, kFileInfoBlockSize> block{};
     block[0] = DAR_BLOCK_MAGIC[0];
     block[1] = DAR_BLOCK_MAGIC[1];
-    block[kStreamLength] = static_cast<std::uint8_t>(streamLength >> 24);
-    block[kStreamLength + 1] = static_cast<std::uint8_t>(streamLength >> 16);
-    block[kStreamLength + 2] = static_cast<std::uint8_t>(streamLength >> 8);
-    block[kStreamLength + 3] = static_cast<std::uint8_t>(streamLength);
+    PutBigEndian32(&block[kStreamLength], streamLength);
     block[kMode] = mode;
     PutLittleEndian32(block, kCreated, status.created);
     PutLittleEndian32(block, kModified, status.modified);
@@ -52,9 +50,7 @@ OtherFileInfo ParseOtherInfoBlock(std::span<const std::uint8_t> block) {
     for (std::size_t i = kFileInfoNameOffset; i < kNameReadLimit && block[i] != 0; ++i) {
         info.name += static_cast<char>(block[i]);
     }
-    const std::uint32_t streamLength = (std::uint32_t{block[kStreamLength]} << 24) |
-                                       (std::uint32_t{block[kStreamLength + 1]} << 16) |
-                                       (std::uint32_t{block[kStreamLength + 2]} << 8) | block[kStreamLength + 3];
+    const std::uint32_t streamLength = BigEndian32(&block[kStreamLength]);
     info.size = streamLength <= kFileInfoBlockSize
                     ? 0
                     : static_cast<std::int32_t>(std::min<std::uint32_t>(streamLength - kFileInfoBlockSize, 0x7FFFFFFF));

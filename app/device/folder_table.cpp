@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "big_endian.h"
 #include "dar_commands.h"
 #include "platform/texts.h"
 
@@ -40,9 +41,7 @@ FolderTable ParseDirectory(std::span<const std::uint8_t> reply, bool requestOk, 
     const std::size_t usable = std::min({reply.size(), kDirectoryBytes, static_cast<std::size_t>(transferred)});
     reply = reply.first(std::max(usable, kFirstRecord));
 
-    const std::uint32_t free = (std::uint32_t{reply[kFreeSpaceOffset]} << 24) |
-                               (std::uint32_t{reply[kFreeSpaceOffset + 1]} << 16) |
-                               (std::uint32_t{reply[kFreeSpaceOffset + 2]} << 8) | reply[kFreeSpaceOffset + 3];
+    const std::uint32_t free = BigEndian32(&reply[kFreeSpaceOffset]);
     table.freeSpace = free > 0x7FFFFFFFu ? 0 : static_cast<std::int32_t>(free);  // negative counts as 0
     table.directoryValid = true;
     table.otherPresent = reply[kFolderCountByte] != kNoOtherArea;
@@ -68,8 +67,7 @@ FolderTable ParseDirectory(std::span<const std::uint8_t> reply, bool requestOk, 
             FolderEntry& entry = table.slots[folder].entries[static_cast<std::size_t>(position)];
             entry.mode = record[0] & 0x07;
             entry.locked = (record[0] & 0x10) == 0;
-            entry.length = static_cast<std::int32_t>((std::uint32_t{record[1]} << 16) |
-                                                     (std::uint32_t{record[2]} << 8) | record[3]);
+            entry.length = static_cast<std::int32_t>(BigEndian24(&record[1]));
         }
         table.slots[folder].count = kept;
         table.totalFiles += static_cast<unsigned>(kept);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "big_endian.h"
 #include "pass_through_request.h"
 
 namespace vp::device {
@@ -314,10 +315,9 @@ bool ScsiTransport::send(int code, const std::uint8_t* params, int paramLength, 
             std::memcpy(&count, params + 4, sizeof count);
             const std::size_t bytes = std::size_t{count} * kBlockSize;
             CommandBlock cdb;
-            cdb.bytes = {static_cast<std::uint8_t>(code), 0,
-                         static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
-                         static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address),
-                         0, static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count), 0, 0, 0};
+            cdb.bytes[0] = static_cast<std::uint8_t>(code);
+            PutBigEndian32(&cdb.bytes[2], address);
+            PutBigEndian16(&cdb.bytes[7], count);
             cdb.length = 12;
             if (bytes > kPassThroughMaxData) {
                 return fail(code == kScsiRead10);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "big_endian.h"
 #include "dar_commands.h"
 
 namespace vp::firmware {
@@ -18,23 +19,14 @@ std::uint16_t FlashChecksum(const FlashImageBuffer& image) {
 
 std::array<std::uint8_t, 512> FlashHeaderBlock(const FlashImageBuffer& image,
                                                std::uint32_t targetAddress) {
+    // The first kFlashHeaderFields bytes are the header's; the image's own follow.
     std::array<std::uint8_t, 512> block{};
     std::copy_n(image.bytes.begin(), block.size(), block.begin());
-    const std::uint16_t checksum = FlashChecksum(image);
-    const auto length = static_cast<std::uint16_t>(image.length);
-    const std::array<std::uint8_t, kFlashHeaderFields> header{
-        device::DAR_BLOCK_MAGIC[0],
-        device::DAR_BLOCK_MAGIC[1],
-        static_cast<std::uint8_t>(checksum >> 8),
-        static_cast<std::uint8_t>(checksum),
-        static_cast<std::uint8_t>(length >> 8),
-        static_cast<std::uint8_t>(length),
-        static_cast<std::uint8_t>(targetAddress >> 24),
-        static_cast<std::uint8_t>(targetAddress >> 16),
-        static_cast<std::uint8_t>(targetAddress >> 8),
-        static_cast<std::uint8_t>(targetAddress),
-    };
-    std::copy(header.begin(), header.end(), block.begin());
+    block[0] = device::DAR_BLOCK_MAGIC[0];
+    block[1] = device::DAR_BLOCK_MAGIC[1];
+    device::PutBigEndian16(&block[2], FlashChecksum(image));
+    device::PutBigEndian16(&block[4], static_cast<std::uint16_t>(image.length));
+    device::PutBigEndian32(&block[6], targetAddress);
     return block;
 }
 
