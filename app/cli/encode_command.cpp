@@ -64,13 +64,11 @@ int RunEncode(const CliIo& io, const CommandLine& line, Prompter& prompter) {
                << "\n";
         return kExitFailed;
     }
-    const auto bytes = std::filesystem::file_size(output, error);
-    const int seconds = error ? 0
-                              : static_cast<int>((bytes - transfer::kRecordingHeaderSize) /
-                                                 static_cast<std::uintmax_t>(
-                                                     transfer::FileModeBytesPerSecond(fileMode)));
+    // The type and length the Properties box shows for the new file.
+    const std::optional<transfer::RecordingProperties> written =
+        transfer::LocalRecordingProperties(output);
     io.out << output.string() << "  " << transfer::FileModeName(fileMode) << ", "
-           << transfer::MinutesSecondsText(seconds) << "\n";
+           << (written ? written->voiceLength : transfer::MinutesSecondsText(0)) << "\n";
     return kExitDone;
 }
 
