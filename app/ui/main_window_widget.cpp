@@ -351,14 +351,14 @@ std::optional<AudioImportChoice> MainWindowWidget::chooseAudioToImport(int sugge
     if (wav.isEmpty()) {
         return std::nullopt;
     }
-    // The three speech modes, as the recorder names them, with their file mode codes.
-    const std::array<std::pair<const char*, int>, 3> modes{
-        {{"Speech LP", 1}, {"Speech SP", 2}, {"Speech HQ", 5}}};
+    // The three speech modes by their file mode codes, shown by their names.
+    const std::array<int, 3> modes{transfer::kFileSpeechLp, transfer::kFileSpeechSp,
+                                   transfer::kFileSpeechHq};
     QStringList names;
     int current = 1;
     for (std::size_t i = 0; i < modes.size(); ++i) {
-        names << QString::fromLatin1(modes[i].first);
-        if (modes[i].second == suggestedFileMode) {
+        names << QString::fromLatin1(transfer::FileModeName(modes[i]));
+        if (modes[i] == suggestedFileMode) {
             current = static_cast<int>(i);
         }
     }
@@ -370,7 +370,7 @@ std::optional<AudioImportChoice> MainWindowWidget::chooseAudioToImport(int sugge
         return std::nullopt;
     }
     return AudioImportChoice{std::filesystem::path(wav.toStdString()),
-                             modes[static_cast<std::size_t>(names.indexOf(mode))].second};
+                             modes[static_cast<std::size_t>(names.indexOf(mode))]};
 }
 
 void MainWindowWidget::showAboutBox() {
