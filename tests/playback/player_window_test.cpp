@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <cmath>
+#include <optional>
 
 #include "playback/qt/player_window.h"
 #include "playback/qt/terminal_player.h"
@@ -188,23 +189,56 @@ double Correlation(const std::vector<std::int16_t>& whole, const std::vector<std
     return dot / std::sqrt(partEnergy * wholeEnergy + 1e-9);
 }
 
-// Where `part` lies in `whole`: the shift that best matches a stretch from
-// its middle, and the correlation of all of `part` at that shift.
-double BestCorrelation(const std::vector<std::int16_t>& whole,
-                       const std::vector<std::int16_t>& part) {
-    const std::size_t from = part.size() / 2, to = from + 2'000;
-    double best = -1;
-    std::ptrdiff_t bestLag = 0;
-    for (std::ptrdiff_t lag = -static_cast<std::ptrdiff_t>(from);
-         lag + static_cast<std::ptrdiff_t>(to) <= static_cast<std::ptrdiff_t>(whole.size());
-         ++lag) {
-        const double correlation = Correlation(whole, part, lag, from, to);
-        if (correlation > best) {
-            best = correlation;
-            bestLag = lag;
+// Where each stretch of `expected` was heard in `captured`. A loaded machine
+// may starve the sound server for a moment, which plays silence and then
+// goes on where it stopped: so each 50 ms piece is looked for a little after
+// the previous one, first near the same shift, then up to a second later.
+struct PieceMatch {
+    std::size_t pieces = 0;       // loud pieces of `expected`
+    std::size_t matched = 0;      // of those, heard with correlation > 0.9
+    bool lastMatched = false;     // the final piece was heard
+    std::ptrdiff_t firstLag = 0;  // shift of the first matched piece
+    std::ptrdiff_t lastLag = 0;   // shift of the last matched piece
+};
+
+PieceMatch MatchPieces(const std::vector<std::int16_t>& captured,
+                       const std::vector<std::int16_t>& expected) {
+    constexpr std::size_t kPiece = 800;
+    constexpr double kHeard = 0.9;
+    const auto bestIn = [&](std::size_t from, std::ptrdiff_t low, std::ptrdiff_t high) {
+        std::pair<double, std::ptrdiff_t> best{-1.0, 0};
+        const auto limit = static_cast<std::ptrdiff_t>(captured.size()) -
+                           static_cast<std::ptrdiff_t>(from + kPiece);
+        for (std::ptrdiff_t lag = std::max(low, -static_cast<std::ptrdiff_t>(from));
+             lag <= std::min(high, limit); ++lag) {
+            const double correlation = Correlation(captured, expected, lag, from, from + kPiece);
+            if (correlation > best.first) {
+                best = {correlation, lag};
+            }
+        }
+        return best;
+    };
+    PieceMatch match;
+    std::optional<std::ptrdiff_t> lag;
+    const auto whole = static_cast<std::ptrdiff_t>(captured.size());
+    const auto begin = static_cast<std::size_t>(FirstLoud(expected));
+    const auto end = static_cast<std::size_t>(LastLoud(expected));
+    for (std::size_t from = begin; from + kPiece <= end; from += kPiece) {
+        ++match.pieces;
+        auto best = lag ? bestIn(from, *lag - 200, *lag + 200) : bestIn(from, -whole, whole);
+        if (lag && best.first <= kHeard) {
+            best = bestIn(from, *lag - 200, *lag + 16'000);
+        }
+        match.lastMatched = best.first > kHeard;
+        if (match.lastMatched) {
+            if (match.matched++ == 0) {
+                match.firstLag = best.second;
+            }
+            match.lastLag = best.second;
+            lag = best.second;
         }
     }
-    return Correlation(whole, part, bestLag, 0, part.size());
+    return match;
 }
 
 TEST(PlayerEndToEndTest, TheDecodedSoundComesOutOfTheSystemsAudioOutput) {
@@ -235,12 +269,19 @@ TEST(PlayerEndToEndTest, TheDecodedSoundComesOutOfTheSystemsAudioOutput) {
     const auto expected = ReferenceSamples(2, data, 360);
     ASSERT_GE(FirstLoud(captured), 0) << "nothing was heard";
     // The monitor joins a moment after the sound starts, so the first few
-    // milliseconds may be missing; the rest is the decoded sound.
-    EXPECT_GT(BestCorrelation(captured, expected), 0.9);
-    // The same length within one block (4,800 samples).
-    const auto heard = LastLoud(captured) - FirstLoud(captured);
+    // milliseconds may be missing; the rest is the decoded sound, in order,
+    // to its end.
+    const PieceMatch match = MatchPieces(captured, expected);
+    ASSERT_GT(match.pieces, 50u);
+    EXPECT_GE(match.matched * 10, match.pieces * 9) << match.matched << " of " << match.pieces;
+    EXPECT_TRUE(match.lastMatched) << "the end of the recording was not heard";
+    // The same length within one block (4,800 samples), once the silence a
+    // starved sound server inserted is taken out.
+    const auto inserted = match.lastLag - match.firstLag;
+    const auto heard = LastLoud(captured) - FirstLoud(captured) - inserted;
     const auto decoded = LastLoud(expected) - FirstLoud(expected);
-    EXPECT_LE(std::abs(heard - decoded), 4'800) << heard << " heard, " << decoded << " decoded";
+    EXPECT_LE(std::abs(heard - decoded), 4'800)
+        << heard << " heard, " << decoded << " decoded, " << inserted << " inserted";
 }
 
 }  // namespace
