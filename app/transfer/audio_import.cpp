@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/system_language.h"
 #include "recording_format.h"
 #include "resampler.h"
 #include "staged_file.h"
@@ -47,27 +48,36 @@ void AppendPcm(std::span<const float> samples, std::vector<int16_t>& pcm) {
 }  // namespace
 
 const char* ImportErrorText(ImportError error) {
+    const bool japanese = IsJapanese();
     switch (error) {
         case ImportError::kNone:
-            return "Done.";
+            return japanese ? "完了しました。" : "Done.";
         case ImportError::kNotSpeechMode:
-            return "Only Speech LP, SP and HQ recordings can be made from audio.";
+            return japanese ? "音声から作れる録音は Speech LP, SP, HQ だけです。"
+                            : "Only Speech LP, SP and HQ recordings can be made from audio.";
         case ImportError::kCannotOpen:
-            return "The audio file cannot be read.";
+            return japanese ? "音声ファイルを読み込めません。" : "The audio file cannot be read.";
         case ImportError::kNotWav:
-            return "Not a WAV file.";
+            return japanese ? "WAVファイルではありません。" : "Not a WAV file.";
         case ImportError::kUnsupported:
-            return "Unsupported WAV encoding (PCM 8, 16, 24 or 32-bit, or float 32 or 64-bit).";
+            return japanese ? "対応していないWAV形式です (PCM 8, 16, 24, 32ビット、"
+                              "浮動小数点 32, 64ビットに対応)。"
+                            : "Unsupported WAV encoding (PCM 8, 16, 24 or 32-bit, or float 32 or "
+                              "64-bit).";
         case ImportError::kNoAudio:
-            return "The audio file holds no samples.";
+            return japanese ? "音声ファイルにサンプルがありません。"
+                            : "The audio file holds no samples.";
         case ImportError::kTooLong:
-            return "The audio is too long for one recording.";
+            return japanese ? "音声が長すぎて1つの録音に収まりません。"
+                            : "The audio is too long for one recording.";
         case ImportError::kResampler:
-            return "The audio's sampling rate cannot be converted.";
+            return japanese ? "音声のサンプリング周波数を変換できません。"
+                            : "The audio's sampling rate cannot be converted.";
         case ImportError::kCancelled:
-            return "Cancelled.";
+            return japanese ? "中止しました。" : "Cancelled.";
         case ImportError::kCannotWrite:
-            return "The recording file cannot be written.";
+            return japanese ? "録音ファイルを書き込めません。"
+                            : "The recording file cannot be written.";
     }
     return "";
 }

@@ -29,7 +29,8 @@ enum class ImportError {
     kCannotWrite,     // the recording file cannot be written
 };
 
-// English text for `error`, for the command line ("Not a WAV file.").
+// The text for `error` in the system language ("Not a WAV file."), for the
+// command line and the window.
 const char* ImportErrorText(ImportError error);
 
 // The speech mode behind a file mode code: 1 Speech LP, 2 Speech SP,

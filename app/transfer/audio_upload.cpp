@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "audio_import.h"
+#include "message_text.h"
+#include "platform/system_language.h"
 #include "recording_format.h"
 #include "temporary_playback.h"
 #include "upload.h"
@@ -43,7 +45,9 @@ int SuggestedImportMode(const device::FolderTable& table, int folder) {
 }
 
 std::string ImportFailedText(const std::filesystem::path& wav, const std::string& reason) {
-    return "Can not import \"" + wav.filename().string() + "\": " + reason;
+    const std::string name = Quoted(wav.filename().string());
+    return IsJapanese() ? name + "を取り込めません: " + reason
+                        : "Can not import " + name + ": " + reason;
 }
 
 AudioUploadResult ImportAudioToRecorder(device::RecorderSession& session, Prompter& prompter,
@@ -80,7 +84,8 @@ AudioUploadResult ImportAudioToRecorder(device::RecorderSession& session, Prompt
     }
 
     progress.setCancelEnabled(false);  // as for any single upload
-    const UploadResult result = UploadOneFile(session, prompter, progress, recording.path(), folder);
+    const UploadResult result =
+        UploadOneFile(session, prompter, progress, recording.path(), folder);
     if (result == UploadResult::Refused) {
         return AudioUploadResult::Refused;
     }

@@ -33,7 +33,8 @@ AudioUploadResult ImportAudioToRecorder(device::RecorderSession& session, Prompt
 // last recording when it is a speech recording, else Speech SP.
 int SuggestedImportMode(const device::FolderTable& table, int folder);
 
-// "Can not import "NAME": REASON" for an import that failed.
+// "Can not import "NAME": REASON" for an import that failed, in the system
+// language.
 std::string ImportFailedText(const std::filesystem::path& wav, const std::string& reason);
 
 }  // namespace vp::transfer

@@ -2,16 +2,19 @@
 // folder, and the temporary recording gone afterwards, whatever happened.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "audio_import.h"
 #include "audio_upload.h"
+#include "platform/system_language.h"
 #include "recording_format.h"
 #include "transfer_rig.h"
 
 namespace vp::transfer {
 namespace {
 
-using testing::TemporaryFolderOverride;
 using testing::TempFolder;
+using testing::TemporaryFolderOverride;
 using testing::TransferRig;
 using testing::WriteToneWav;
 namespace fs = std::filesystem;
@@ -56,8 +59,9 @@ TEST_F(AudioUploadTest, NothingReachesTheRecorderWhenCodingFailsOrIsCancelled) {
     rig.connect();
     const fs::path notWav = rig.local.path() / "notes.wav";
     testing::WriteAll(notWav, testing::Pattern(1000));
-    EXPECT_EQ(ImportAudioToRecorder(rig.session, rig.prompter, rig.progress, notWav, kFileSpeechSp, 1),
-              AudioUploadResult::ImportFailed);
+    EXPECT_EQ(
+        ImportAudioToRecorder(rig.session, rig.prompter, rig.progress, notWav, kFileSpeechSp, 1),
+        AudioUploadResult::ImportFailed);
     ASSERT_EQ(rig.prompter.shown().size(), 1u);
     EXPECT_EQ(rig.prompter.shown()[0].text,
               ImportFailedText(notWav, ImportErrorText(ImportError::kNotWav)));
@@ -80,6 +84,36 @@ TEST_F(AudioUploadTest, TheUploadsOwnChecksStillApply) {
     ASSERT_EQ(rig.prompter.shown().size(), 1u);
     EXPECT_EQ(rig.prompter.shown()[0].text, "No enough space on Voice Parlex!");
     EXPECT_EQ(leftInTemporaryFolder(), 0u);
+}
+
+// A Japanese window explains a failed import in Japanese: every reason has
+// its own text in both languages, and the failure names the file either way.
+TEST(AudioImportTexts, FollowTheSystemLanguage) {
+    const ImportError errors[] = {ImportError::kNone,        ImportError::kNotSpeechMode,
+                                  ImportError::kCannotOpen,  ImportError::kNotWav,
+                                  ImportError::kUnsupported, ImportError::kNoAudio,
+                                  ImportError::kTooLong,     ImportError::kResampler,
+                                  ImportError::kCancelled,   ImportError::kCannotWrite};
+    std::set<std::string> english, japanese;
+    for (ImportError error : errors) {
+        english.insert(ImportErrorText(error));
+    }
+    SetSystemLanguage(kLanguageJapanese);
+    for (ImportError error : errors) {
+        japanese.insert(ImportErrorText(error));
+    }
+    const std::string failed =
+        ImportFailedText("/tmp/memo.wav", ImportErrorText(ImportError::kNotWav));
+    SetSystemLanguage(kLanguageEnglish);
+
+    EXPECT_EQ(english.size(), std::size(errors));
+    EXPECT_EQ(japanese.size(), std::size(errors));
+    for (const std::string& text : japanese) {
+        EXPECT_FALSE(english.count(text)) << text;
+    }
+    EXPECT_EQ(failed, "\"memo.wav\"を取り込めません: WAVファイルではありません。");
+    EXPECT_EQ(ImportFailedText("/tmp/memo.wav", "Not a WAV file."),
+              "Can not import \"memo.wav\": Not a WAV file.");
 }
 
 }  // namespace
