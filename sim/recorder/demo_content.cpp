@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "recorder_byte_order.h"
+
 namespace vp::sim {
 namespace {
-
-void PutLittleEndian32(std::vector<std::uint8_t>& block, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        block[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
 
 // Reproducible frame bytes (a linear congruential generator), so that every
 // new demo recorder holds the same content.
@@ -46,15 +42,12 @@ StoredFile MakeOtherFile(const std::string& name, const std::vector<std::uint8_t
     const auto streamLength = static_cast<std::uint32_t>(bytes.size() + 512);
     block[0] = 0xC1;
     block[1] = 0xB7;
-    block[2] = static_cast<std::uint8_t>(streamLength >> 24);
-    block[3] = static_cast<std::uint8_t>(streamLength >> 16);
-    block[4] = static_cast<std::uint8_t>(streamLength >> 8);
-    block[5] = static_cast<std::uint8_t>(streamLength);
+    PutBigEndian(&block[2], streamLength, 4);
     block[6] = 1;
-    PutLittleEndian32(block, 16, modifiedTime);
-    PutLittleEndian32(block, 20, modifiedTime);
-    PutLittleEndian32(block, 24, modifiedTime);
-    PutLittleEndian32(block, 28, static_cast<std::uint32_t>(bytes.size()));
+    PutLittleEndian32(&block[16], modifiedTime);
+    PutLittleEndian32(&block[20], modifiedTime);
+    PutLittleEndian32(&block[24], modifiedTime);
+    PutLittleEndian32(&block[28], static_cast<std::uint32_t>(bytes.size()));
     block[32] = 0x20;  // archive
     const std::size_t nameLength = std::min<std::size_t>(name.size(), 259);
     std::copy_n(name.begin(), nameLength, block.begin() + 34);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "recorder_byte_order.h"
+
 namespace vp::sim {
 
 PlainDisk::PlainDisk(std::string vendor, std::string revision)
@@ -32,9 +34,8 @@ ScsiResult PlainDisk::execute(const ScsiCommand& command) {
     }
     ++blockCommands_;
     if ((command.cdb[0] == 0x28 || command.cdb[0] == 0x2A) && command.cdb.size() >= 10) {
-        const std::uint32_t lba = (std::uint32_t{command.cdb[2]} << 24) | (std::uint32_t{command.cdb[3]} << 16) |
-                                  (std::uint32_t{command.cdb[4]} << 8) | command.cdb[5];
-        const std::size_t count = (std::size_t{command.cdb[7]} << 8) | command.cdb[8];
+        const std::uint32_t lba = BigEndian32(&command.cdb[2]);
+        const std::size_t count = BigEndian16(&command.cdb[7]);
         for (std::size_t b = 0; b < count; ++b) {
             auto& block = blocks_[lba + static_cast<std::uint32_t>(b)];
             block.resize(512);

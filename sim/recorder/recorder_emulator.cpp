@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "recorder_byte_order.h"
+
 namespace vp::sim {
 namespace {
 
@@ -33,12 +35,6 @@ ScsiResult BadParameters() { return ScsiResult::checkCondition(0x05, 0x26, 0x00)
 ScsiResult WriteProtected() { return ScsiResult::checkCondition(0x07, 0x27, 0x00); }
 ScsiResult Full() { return ScsiResult::checkCondition(0x0D, 0x00, 0x00); }
 
-std::uint32_t BigEndian32(const std::uint8_t* at) {
-    return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
-}
-std::uint16_t BigEndian16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
-}
 
 bool IsFlashIndex(int index) { return (index >= 0 && index < kMaxFlashImages) || index == kFlashWriterIndex; }
 
@@ -195,10 +191,8 @@ ScsiResult RecorderEmulator::execute(const ScsiCommand& command) {
             }
             const auto blocks = static_cast<std::uint32_t>(std::max<std::int64_t>(state_.capacity / kBlock, 1));
             const std::uint32_t last = blocks - 1;
-            const std::array<std::uint8_t, 8> reply{
-                static_cast<std::uint8_t>(last >> 24), static_cast<std::uint8_t>(last >> 16),
-                static_cast<std::uint8_t>(last >> 8),  static_cast<std::uint8_t>(last),
-                0, 0, 2, 0};
+            std::array<std::uint8_t, 8> reply{0, 0, 0, 0, 0, 0, 2, 0};  // 512-byte blocks
+            PutBigEndian(reply.data(), last, 4);
             std::copy(reply.begin(), reply.end(), command.dataIn.begin());
             return finish(ScsiResult::ok(8));
         }

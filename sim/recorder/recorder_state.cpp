@@ -8,19 +8,14 @@
 #include <sstream>
 #include <system_error>
 
+#include "recorder_byte_order.h"
+
 namespace vp::sim {
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kManifestHeader = "rud-sim-recorder 1";
-
-void PutBigEndian32(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value >> 24);
-    at[1] = static_cast<std::uint8_t>(value >> 16);
-    at[2] = static_cast<std::uint8_t>(value >> 8);
-    at[3] = static_cast<std::uint8_t>(value);
-}
 
 bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -73,7 +68,7 @@ std::array<std::uint8_t, kDirectorySize> RecorderState::directoryImage() const {
         image[5 + f] = static_cast<std::uint8_t>(std::min<std::size_t>(folder(f).size(), 255));
     }
     const std::int64_t free = std::min<std::int64_t>(freeSpace(), 0x7FFFFFFF);
-    PutBigEndian32(&image[12], static_cast<std::uint32_t>(free));
+    PutBigEndian(&image[12], static_cast<std::uint32_t>(free), 4);
 
     std::size_t offset = 16;
     for (int f = 1; f <= shown; ++f) {
@@ -84,9 +79,7 @@ std::array<std::uint8_t, kDirectorySize> RecorderState::directoryImage() const {
             const auto length = static_cast<std::uint32_t>(
                 std::min<std::size_t>(file.stream.size(), kMaxStoredLength));
             image[offset] = static_cast<std::uint8_t>((f << 5) | (file.locked ? 0 : 0x10) | (file.mode & 7));
-            image[offset + 1] = static_cast<std::uint8_t>(length >> 16);
-            image[offset + 2] = static_cast<std::uint8_t>(length >> 8);
-            image[offset + 3] = static_cast<std::uint8_t>(length);
+            PutBigEndian(&image[offset + 1], length, 3);
             offset += 4;
         }
     }
